@@ -1,0 +1,21 @@
+// Stands for the engine's CoreMinimal.h: the common Core types in one include.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Misc/AssertionMacros.h"
+#include "Templates/UnrealTemplate.h"
+#include "Templates/SharedPointer.h"
+#include "Templates/UniquePtr.h"
+#include "Templates/Function.h"
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/Set.h"
+#include "Containers/UnrealString.h"
+#include "Misc/StringFormatArg.h"
+#include "UObject/NameTypes.h"
+#include "Internationalization/Text.h"
+#include "Logging/LogMacros.h"
+#include "Math/UnrealMath.h"
+#include "Delegates/Delegate.h"
+#include "Misc/Guid.h"
+#include "Misc/Timespan.h"
