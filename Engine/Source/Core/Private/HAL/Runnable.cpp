@@ -1,0 +1,3 @@
+#include "HAL/Runnable.h"
+
+FRunnable::~FRunnable() = default;

@@ -1,0 +1,3 @@
+#include "Misc/SingleThreadRunnable.h"
+
+FSingleThreadRunnable::~FSingleThreadRunnable() = default;
