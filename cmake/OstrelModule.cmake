@@ -30,3 +30,5 @@ function(ostrel_add_benchmark NAME)
 	add_executable(${NAME} ${ARG_SOURCES})
 	target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+include(OstrelHeaderTool OPTIONAL)

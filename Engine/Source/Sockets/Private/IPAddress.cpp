@@ -1,0 +1,3 @@
+#include "IPAddress.h"
+
+FInternetAddr::~FInternetAddr() = default;

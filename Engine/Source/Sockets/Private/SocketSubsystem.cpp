@@ -1,0 +1,16 @@
+#include "SocketSubsystem.h"
+#include "BSDSockets/SocketSubsystemBSD.h"
+
+DEFINE_LOG_CATEGORY(LogSockets)
+
+ISocketSubsystem::~ISocketSubsystem() = default;
+
+ISocketSubsystem* ISocketSubsystem::Get(const FName& SubsystemName)
+{
+	static FSocketSubsystemBSD PlatformSubsystem;
+	if (SubsystemName.IsNone() || SubsystemName == PLATFORM_SOCKETSUBSYSTEM)
+	{
+		return &PlatformSubsystem;
+	}
+	return nullptr;
+}

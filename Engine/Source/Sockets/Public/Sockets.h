@@ -1,0 +1,127 @@
+// Stands for the engine's Sockets.h: FSocket, the platform-independent socket interface.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "IPAddress.h"
+#include "SocketTypes.h"
+
+/**
+ * One socket. Sockets are made and destroyed by ISocketSubsystem (CreateSocket, DestroySocket) or by the socket
+ * builders. Setup calls (Bind, Connect, Listen and the Set* options) belong to the owning thread; Wait,
+ * HasPendingData and the receive calls may run on one other thread at the same time, and Close may be called from
+ * the owning thread while that other thread waits: it ends the wait at once.
+ */
+class SOCKETS_API FSocket
+{
+public:
+	FSocket(ESocketType InSocketType, const FString& InSocketDescription);
+	virtual ~FSocket();
+
+	FSocket(const FSocket&) = delete;
+	FSocket& operator=(const FSocket&) = delete;
+
+	/**
+	 * Shuts the socket down: a stream peer sees the connection end, any Wait in progress on another thread returns
+	 * false at once, and every later wait, pending-data query, send, receive or accept fails. The system resource is
+	 * released only when the object is destroyed, so a thread still inside a call never meets a reused descriptor.
+	 * Returns true.
+	 */
+	virtual bool Close() = 0;
+
+	/** Binds to a local address and port (port 0: the system chooses; read it back with GetPortNo). */
+	virtual bool Bind(const FInternetAddr& Addr) = 0;
+
+	/**
+	 * Connects a stream socket (or fixes the peer of a datagram socket). True when the connection is made or, on a
+	 * non-blocking socket, while it is still being set up; false when it is refused at once.
+	 */
+	virtual bool Connect(const FInternetAddr& Addr) = 0;
+
+	/** Makes a bound stream socket accept connections, at most MaxBacklog waiting. */
+	virtual bool Listen(int32 MaxBacklog) = 0;
+
+	/** Waits up to WaitTime for a connection to accept; true unless the socket failed or was closed. */
+	virtual bool WaitForPendingConnection(bool& bHasPendingConnection, const FTimespan& WaitTime) = 0;
+
+	/**
+	 * True when data is queued, with the size that one receive would take: the next datagram's size, or the bytes
+	 * queued on a stream. A queued zero-length datagram answers true with size 0. False after Close.
+	 */
+	virtual bool HasPendingData(uint32& PendingDataSize) = 0;
+
+	/** Accepts a waiting connection as a new socket owned by the caller; null when there is none. */
+	virtual FSocket* Accept(const FString& InSocketDescription) = 0;
+	virtual FSocket* Accept(FInternetAddr& OutAddr, const FString& InSocketDescription) = 0;
+
+	/** Sends a datagram to Destination; BytesSent is what was sent. */
+	virtual bool SendTo(const uint8* Data, int32 Count, int32& BytesSent, const FInternetAddr& Destination) = 0;
+
+	/** Sends on a connected socket; BytesSent is what was sent. False on failure, including a full send buffer. */
+	virtual bool Send(const uint8* Data, int32 Count, int32& BytesSent) = 0;
+
+	/**
+	 * Receives into Data, up to BufferSize bytes, and records the sender in Source. True with BytesRead 0 when
+	 * nothing was available; false when the socket is closed, the peer of a stream closed it, or an error occurred.
+	 */
+	virtual bool RecvFrom(uint8* Data, int32 BufferSize, int32& BytesRead, FInternetAddr& Source,
+		ESocketReceiveFlags::Type Flags = ESocketReceiveFlags::None) = 0;
+
+	/** As RecvFrom, without the sender. */
+	virtual bool Recv(uint8* Data, int32 BufferSize, int32& BytesRead,
+		ESocketReceiveFlags::Type Flags = ESocketReceiveFlags::None) = 0;
+
+	/**
+	 * Waits up to WaitTime for Condition; true when it is met, false on timeout, error or Close. On a stream socket
+	 * a failed or ended connection also ends the wait with true, so that the next call reports it; a peer that has
+	 * closed its side keeps a stream socket readable.
+	 */
+	virtual bool Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime) = 0;
+
+	/**
+	 * Whether the socket can carry traffic now. Consumes nothing, so it may be asked while another thread reads.
+	 * - Closed: SCS_NotConnected.
+	 * - A pending error (refused, reset, unreachable): SCS_ConnectionError.
+	 * - Datagram socket: SCS_Connected once bound, SCS_NotConnected before.
+	 * - Stream socket: SCS_Connected while a peer is attached; SCS_NotConnected while the connection is still being
+	 *   set up, once the peer has closed its side (even with bytes still unread) or the connection has gone, and for
+	 *   a listening socket.
+	 */
+	virtual ESocketConnectionState GetConnectionState() = 0;
+
+	/** The local address and port the socket is bound to. */
+	virtual void GetAddress(FInternetAddr& OutAddr) = 0;
+
+	/** The address of the connected peer; false when there is none. */
+	virtual bool GetPeerAddress(FInternetAddr& OutAddr) = 0;
+
+	virtual bool SetNonBlocking(bool bIsNonBlocking = true) = 0;
+	virtual bool SetBroadcast(bool bAllowBroadcast = true) = 0;
+	virtual bool JoinMulticastGroup(const FInternetAddr& GroupAddress) = 0;
+	virtual bool LeaveMulticastGroup(const FInternetAddr& GroupAddress) = 0;
+	virtual bool SetMulticastLoopback(bool bLoopback) = 0;
+	virtual bool SetMulticastTtl(uint8 TimeToLive) = 0;
+	virtual bool SetReuseAddr(bool bAllowReuse = true) = 0;
+
+	/** With bShouldLinger, closing waits up to Timeout seconds for unsent data; Timeout 0 resets the connection. */
+	virtual bool SetLinger(bool bShouldLinger = true, int32 Timeout = 0) = 0;
+
+	/** Queues errors reported by the network (such as unreachable ports) so that they reach the socket. */
+	virtual bool SetRecvErr(bool bUseErrorQueue = true) = 0;
+
+	/** Asks for buffers of Size bytes; NewSize is what the system granted (it may double or cap the request). */
+	virtual bool SetSendBufferSize(int32 Size, int32& NewSize) = 0;
+	virtual bool SetReceiveBufferSize(int32 Size, int32& NewSize) = 0;
+
+	/** The local port, 0 when unbound. */
+	virtual int32 GetPortNo() = 0;
+
+	ESocketType GetSocketType() const { return SocketType; }
+	const FString& GetDescription() const { return SocketDescription; }
+
+	/** How many socket objects exist in the process; tests use it to find leaks. */
+	static int32 GetNumLiveSockets();
+
+protected:
+	const ESocketType SocketType;
+	const FString SocketDescription;
+};

@@ -1,0 +1,474 @@
+#include "BvhFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace VelcastEmulator
+{
+	namespace
+	{
+		/** One line of the file split at blanks, with its 1-based line number. */
+		struct FLine
+		{
+			int32_t Number = 0;
+			std::vector<std::string> Tokens;
+			/** The line as written, trimmed, for joint names that contain blanks. */
+			std::string Text;
+		};
+
+		bool IsBlank(char Character)
+		{
+			return Character == ' ' || Character == '\t' || Character == '\f' || Character == '\v';
+		}
+
+		std::vector<FLine> SplitLines(const std::string& Text)
+		{
+			std::vector<FLine> Lines;
+			int32_t Number = 1;
+			size_t Start = 0;
+			while (Start <= Text.size())
+			{
+				size_t End = Start;
+				while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+				{
+					++End;
+				}
+				FLine Line;
+				Line.Number = Number;
+				size_t Position = Start;
+				while (Position < End)
+				{
+					while (Position < End && IsBlank(Text[Position]))
+					{
+						++Position;
+					}
+					const size_t TokenStart = Position;
+					while (Position < End && !IsBlank(Text[Position]))
+					{
+						++Position;
+					}
+					if (Position > TokenStart)
+					{
+						Line.Tokens.emplace_back(Text, TokenStart, Position - TokenStart);
+					}
+				}
+				if (!Line.Tokens.empty())
+				{
+					size_t First = Start;
+					size_t Last = End;
+					while (First < Last && IsBlank(Text[First]))
+					{
+						++First;
+					}
+					while (Last > First && IsBlank(Text[Last - 1]))
+					{
+						--Last;
+					}
+					Line.Text.assign(Text, First, Last - First);
+					Lines.push_back(std::move(Line));
+				}
+				if (End >= Text.size())
+				{
+					break;
+				}
+				// CRLF counts as one line break.
+				Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
+				++Number;
+			}
+			return Lines;
+		}
+
+		bool EqualsNoCase(const std::string& Left, const char* Right)
+		{
+			const size_t Length = std::strlen(Right);
+			if (Left.size() != Length)
+			{
+				return false;
+			}
+			for (size_t Index = 0; Index < Length; ++Index)
+			{
+				if (std::tolower(static_cast<unsigned char>(Left[Index])) != std::tolower(static_cast<unsigned char>(Right[Index])))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		bool ParseNumber(const std::string& Token, double& OutValue)
+		{
+			errno = 0;
+			char* End = nullptr;
+			OutValue = std::strtod(Token.c_str(), &End);
+			return End != Token.c_str() && *End == '\0' && errno != ERANGE;
+		}
+
+		bool ParseChannel(const std::string& Token, EBvhChannel& OutChannel)
+		{
+			static const char* const ChannelNames[] = {"Xposition", "Yposition", "Zposition", "Xrotation", "Yrotation", "Zrotation"};
+			for (int32_t Index = 0; Index < 6; ++Index)
+			{
+				if (EqualsNoCase(Token, ChannelNames[Index]))
+				{
+					OutChannel = static_cast<EBvhChannel>(Index);
+					return true;
+				}
+			}
+			return false;
+		}
+
+		std::string AtLine(int32_t Number, const std::string& Message)
+		{
+			return "line " + std::to_string(Number) + ": " + Message;
+		}
+	}
+
+	bool FBvhFile::Parse(const std::string& Text, std::string& OutError, std::vector<std::string>& OutWarnings)
+	{
+		*this = FBvhFile();
+		const std::vector<FLine> Lines = SplitLines(Text);
+		size_t LineIndex = 0;
+		if (Lines.empty() || !EqualsNoCase(Lines[0].Tokens[0], "HIERARCHY"))
+		{
+			OutError = "not a BVH file: it does not begin with HIERARCHY";
+			return false;
+		}
+		++LineIndex;
+
+		// Hierarchy: each '{' opens the block of the joint or end site named just before it.
+		enum class EPending
+		{
+			None,
+			Joint,
+			EndSite,
+		};
+		EPending Pending = EPending::None;
+		std::vector<int32_t> Stack;
+		bool bInEndSite = false;
+		bool bSawMotion = false;
+		for (; LineIndex < Lines.size() && !bSawMotion; ++LineIndex)
+		{
+			const FLine& Line = Lines[LineIndex];
+			const std::string& Keyword = Line.Tokens[0];
+			if (EqualsNoCase(Keyword, "ROOT") || EqualsNoCase(Keyword, "JOINT"))
+			{
+				const bool bRoot = EqualsNoCase(Keyword, "ROOT");
+				if (Pending != EPending::None || bInEndSite)
+				{
+					OutError = AtLine(Line.Number, "expected '{'");
+					return false;
+				}
+				if (bRoot && !Joints.empty())
+				{
+					OutError = AtLine(Line.Number, "a second ROOT is not supported");
+					return false;
+				}
+				if (!bRoot && Stack.empty())
+				{
+					OutError = AtLine(Line.Number, "JOINT outside the ROOT block");
+					return false;
+				}
+				std::string Name = Line.Text.substr(Keyword.size());
+				bool bOpens = false;
+				while (!Name.empty() && (IsBlank(Name.back()) || Name.back() == '{'))
+				{
+					bOpens = bOpens || Name.back() == '{';
+					Name.pop_back();
+				}
+				while (!Name.empty() && IsBlank(Name.front()))
+				{
+					Name.erase(Name.begin());
+				}
+				if (Name.empty())
+				{
+					OutError = AtLine(Line.Number, Keyword + " without a name");
+					return false;
+				}
+				FBvhJoint Joint;
+				Joint.Name = Name;
+				Joint.Parent = Stack.empty() ? -1 : Stack.back();
+				Joint.Depth = static_cast<int32_t>(Stack.size());
+				Joints.push_back(std::move(Joint));
+				Pending = EPending::Joint;
+				if (bOpens)
+				{
+					Stack.push_back(static_cast<int32_t>(Joints.size()) - 1);
+					Pending = EPending::None;
+				}
+			}
+			else if (EqualsNoCase(Keyword, "End"))
+			{
+				if (Pending != EPending::None || bInEndSite || Stack.empty())
+				{
+					OutError = AtLine(Line.Number, "unexpected End Site");
+					return false;
+				}
+				Pending = EPending::EndSite;
+				if (Line.Tokens.back() == "{")
+				{
+					bInEndSite = true;
+					Pending = EPending::None;
+				}
+			}
+			else if (Keyword == "{")
+			{
+				if (Pending == EPending::Joint)
+				{
+					Stack.push_back(static_cast<int32_t>(Joints.size()) - 1);
+				}
+				else if (Pending == EPending::EndSite)
+				{
+					bInEndSite = true;
+				}
+				else
+				{
+					OutError = AtLine(Line.Number, "'{' without a joint");
+					return false;
+				}
+				Pending = EPending::None;
+			}
+			else if (Keyword == "}")
+			{
+				if (bInEndSite)
+				{
+					bInEndSite = false;
+				}
+				else if (!Stack.empty())
+				{
+					Stack.pop_back();
+				}
+				else
+				{
+					OutError = AtLine(Line.Number, "unbalanced '}'");
+					return false;
+				}
+			}
+			else if (EqualsNoCase(Keyword, "OFFSET"))
+			{
+				FTriple Offset{};
+				if (Line.Tokens.size() != 4 || !ParseNumber(Line.Tokens[1], Offset[0]) || !ParseNumber(Line.Tokens[2], Offset[1])
+					|| !ParseNumber(Line.Tokens[3], Offset[2]))
+				{
+					OutError = AtLine(Line.Number, "OFFSET needs three numbers");
+					return false;
+				}
+				if (!bInEndSite)
+				{
+					if (Stack.empty())
+					{
+						OutError = AtLine(Line.Number, "OFFSET outside a joint");
+						return false;
+					}
+					Joints[Stack.back()].Offset = Offset;
+				}
+			}
+			else if (EqualsNoCase(Keyword, "CHANNELS"))
+			{
+				double Count = 0.0;
+				if (bInEndSite || Stack.empty() || Line.Tokens.size() < 2 || !ParseNumber(Line.Tokens[1], Count)
+					|| Count != static_cast<double>(Line.Tokens.size() - 2) || Count > 6)
+				{
+					OutError = AtLine(Line.Number, "CHANNELS needs a count from 0 to 6 followed by that many channel names");
+					return false;
+				}
+				FBvhJoint& Joint = Joints[Stack.back()];
+				Joint.Channels.clear();
+				for (size_t Index = 2; Index < Line.Tokens.size(); ++Index)
+				{
+					EBvhChannel Channel;
+					if (!ParseChannel(Line.Tokens[Index], Channel))
+					{
+						OutError = AtLine(Line.Number, "unknown channel '" + Line.Tokens[Index] + "'");
+						return false;
+					}
+					Joint.Channels.push_back(Channel);
+				}
+			}
+			else if (EqualsNoCase(Keyword, "MOTION"))
+			{
+				if (!Stack.empty() || bInEndSite || Pending != EPending::None || Joints.empty())
+				{
+					OutError = AtLine(Line.Number, "MOTION before the hierarchy is complete");
+					return false;
+				}
+				bSawMotion = true;
+			}
+			else
+			{
+				OutError = AtLine(Line.Number, "unexpected '" + Keyword + "' in the hierarchy");
+				return false;
+			}
+		}
+		if (!bSawMotion)
+		{
+			OutError = "no MOTION section";
+			return false;
+		}
+		for (FBvhJoint& Joint : Joints)
+		{
+			Joint.FirstChannel = ChannelCount;
+			ChannelCount += static_cast<int32_t>(Joint.Channels.size());
+		}
+
+		// "Frames:" and "Frame Time:" in either order, each possibly with its value on the same line.
+		bool bHaveFrames = false;
+		bool bHaveFrameTime = false;
+		while (LineIndex < Lines.size() && !(bHaveFrames && bHaveFrameTime))
+		{
+			const FLine& Line = Lines[LineIndex];
+			double Value = 0.0;
+			if (EqualsNoCase(Line.Tokens[0], "Frames:") && Line.Tokens.size() == 2 && ParseNumber(Line.Tokens[1], Value) && Value >= 0.0)
+			{
+				DeclaredFrameCount = static_cast<int32_t>(Value);
+				bHaveFrames = true;
+			}
+			else if (Line.Tokens.size() == 3 && EqualsNoCase(Line.Tokens[0], "Frame") && EqualsNoCase(Line.Tokens[1], "Time:")
+				&& ParseNumber(Line.Tokens[2], Value))
+			{
+				if (!(Value > 0.0))
+				{
+					OutError = AtLine(Line.Number, "Frame Time must be positive");
+					return false;
+				}
+				FrameTime = Value;
+				bHaveFrameTime = true;
+			}
+			else
+			{
+				OutError = AtLine(Line.Number, "expected 'Frames: N' and 'Frame Time: SECONDS'");
+				return false;
+			}
+			++LineIndex;
+		}
+		if (!bHaveFrames || !bHaveFrameTime)
+		{
+			OutError = "the MOTION section lacks 'Frames:' or 'Frame Time:'";
+			return false;
+		}
+
+		// Frames: every value after "Frame Time:", ChannelCount per frame, however the lines are broken.
+		Values.reserve(static_cast<size_t>(DeclaredFrameCount) * static_cast<size_t>(ChannelCount));
+		for (; LineIndex < Lines.size(); ++LineIndex)
+		{
+			for (const std::string& Token : Lines[LineIndex].Tokens)
+			{
+				double Value = 0.0;
+				if (!ParseNumber(Token, Value))
+				{
+					OutError = AtLine(Lines[LineIndex].Number, "'" + Token + "' is not a number");
+					return false;
+				}
+				Values.push_back(Value);
+			}
+		}
+		if (ChannelCount == 0)
+		{
+			OutError = "the hierarchy has no channels";
+			return false;
+		}
+		const size_t Remainder = Values.size() % static_cast<size_t>(ChannelCount);
+		if (Remainder != 0)
+		{
+			OutWarnings.push_back("the last frame has " + std::to_string(Remainder) + " of " + std::to_string(ChannelCount)
+				+ " values; it is dropped");
+			Values.resize(Values.size() - Remainder);
+		}
+		if (GetFrameCount() != DeclaredFrameCount)
+		{
+			OutWarnings.push_back("'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds "
+				+ std::to_string(GetFrameCount()) + " frames; playing " + std::to_string(GetFrameCount()));
+		}
+		if (GetFrameCount() == 0)
+		{
+			OutError = "the file holds no frame";
+			return false;
+		}
+		return true;
+	}
+
+	bool FBvhFile::Load(const std::string& Path, std::string& OutError, std::vector<std::string>& OutWarnings)
+	{
+		std::ifstream Stream(Path, std::ios::binary);
+		if (!Stream)
+		{
+			OutError = Path + ": cannot open: " + std::strerror(errno);
+			return false;
+		}
+		std::ostringstream Contents;
+		Contents << Stream.rdbuf();
+		if (Stream.bad())
+		{
+			OutError = Path + ": cannot read";
+			return false;
+		}
+		std::vector<std::string> Warnings;
+		const bool bParsed = Parse(Contents.str(), OutError, Warnings);
+		if (!bParsed)
+		{
+			OutError = Path + ": " + OutError;
+		}
+		for (const std::string& Warning : Warnings)
+		{
+			OutWarnings.push_back(Path + ": " + Warning);
+		}
+		return bParsed;
+	}
+
+	int32_t FBvhFile::GetFrameCount() const
+	{
+		return ChannelCount == 0 ? 0 : static_cast<int32_t>(Values.size() / static_cast<size_t>(ChannelCount));
+	}
+
+	const double* FBvhFile::GetFrame(int32_t Frame) const
+	{
+		return Values.data() + static_cast<size_t>(Frame) * static_cast<size_t>(ChannelCount);
+	}
+
+	FRotationMatrix FBvhFile::GetLocalRotation(int32_t Joint, int32_t Frame) const
+	{
+		const FBvhJoint& Info = Joints[Joint];
+		const double* Channel = GetFrame(Frame) + Info.FirstChannel;
+		FRotationMatrix Result;
+		for (const EBvhChannel Kind : Info.Channels)
+		{
+			if (Kind >= EBvhChannel::XRotation)
+			{
+				Result = Result * FRotationMatrix::AboutAxis(static_cast<int>(Kind) - static_cast<int>(EBvhChannel::XRotation), *Channel);
+			}
+			++Channel;
+		}
+		return Result;
+	}
+
+	FTriple FBvhFile::GetLocalTranslation(int32_t Joint, int32_t Frame) const
+	{
+		const FBvhJoint& Info = Joints[Joint];
+		const double* Channel = GetFrame(Frame) + Info.FirstChannel;
+		FTriple Result = Info.Offset;
+		for (const EBvhChannel Kind : Info.Channels)
+		{
+			if (Kind <= EBvhChannel::ZPosition)
+			{
+				Result[static_cast<int>(Kind)] += *Channel;
+			}
+			++Channel;
+		}
+		return Result;
+	}
+
+	int32_t FBvhFile::FindJoint(const std::string& Name) const
+	{
+		for (size_t Index = 0; Index < Joints.size(); ++Index)
+		{
+			if (Joints[Index].Name == Name)
+			{
+				return static_cast<int32_t>(Index);
+			}
+		}
+		return -1;
+	}
+}

@@ -1,0 +1,321 @@
+#include "EmulatorOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace VelcastEmulator;
+
+namespace
+{
+	using FClock = std::chrono::steady_clock;
+
+	constexpr std::chrono::seconds Patience{20};
+
+	/** The emulator run as a child process with its standard output and error on pipes. */
+	class FEmulatorProcess
+	{
+	public:
+		explicit FEmulatorProcess(const std::vector<std::string>& Arguments)
+		{
+			int OutPipe[2];
+			int ErrPipe[2];
+			EXPECT_EQ(pipe2(OutPipe, O_CLOEXEC), 0);
+			EXPECT_EQ(pipe2(ErrPipe, O_CLOEXEC), 0);
+			posix_spawn_file_actions_t Actions;
+			posix_spawn_file_actions_init(&Actions);
+			posix_spawn_file_actions_adddup2(&Actions, OutPipe[1], 1);
+			posix_spawn_file_actions_adddup2(&Actions, ErrPipe[1], 2);
+			std::vector<std::string> All = {VELCAST_EMULATOR_PROGRAM};
+			All.insert(All.end(), Arguments.begin(), Arguments.end());
+			std::vector<char*> Argv;
+			for (std::string& Argument : All)
+			{
+				Argv.push_back(Argument.data());
+			}
+			Argv.push_back(nullptr);
+			EXPECT_EQ(posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ), 0);
+			posix_spawn_file_actions_destroy(&Actions);
+			close(OutPipe[1]);
+			close(ErrPipe[1]);
+			OutFd = OutPipe[0];
+			ErrFd = ErrPipe[0];
+		}
+
+		~FEmulatorProcess()
+		{
+			if (Pid > 0)
+			{
+				kill(Pid, SIGKILL);
+				waitpid(Pid, nullptr, 0);
+			}
+			close(OutFd);
+			close(ErrFd);
+		}
+
+		/** The next whole line of standard output, or false when none comes before the deadline. */
+		bool ReadLine(std::string& OutLine)
+		{
+			const FClock::time_point Deadline = FClock::now() + Patience;
+			for (;;)
+			{
+				const size_t End = Out.find('\n', LineStart);
+				if (End != std::string::npos)
+				{
+					OutLine = Out.substr(LineStart, End - LineStart);
+					LineStart = End + 1;
+					return true;
+				}
+				if (FClock::now() > Deadline || !Pump(Deadline))
+				{
+					return false;
+				}
+			}
+		}
+
+		/** Reads both outputs to their end and waits for the exit; returns the exit status, or -1 on a timeout or signal. */
+		int Wait()
+		{
+			const FClock::time_point Deadline = FClock::now() + Patience;
+			while (FClock::now() < Deadline && Pump(Deadline))
+			{
+			}
+			int Status = 0;
+			while (FClock::now() < Deadline)
+			{
+				const pid_t Done = waitpid(Pid, &Status, WNOHANG);
+				if (Done == Pid)
+				{
+					Pid = -1;
+					return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+				}
+				pollfd None{};
+				poll(&None, 0, 10);
+			}
+			return -1;
+		}
+
+		void Signal(int Number) { kill(Pid, Number); }
+
+		std::string Out;
+		std::string Err;
+
+	private:
+		/** Reads what either pipe has, waiting up to Deadline; false when both have ended. */
+		bool Pump(FClock::time_point Deadline)
+		{
+			pollfd Descriptors[2] = {{bOutOpen ? OutFd : -1, POLLIN, 0}, {bErrOpen ? ErrFd : -1, POLLIN, 0}};
+			if (!bOutOpen && !bErrOpen)
+			{
+				return false;
+			}
+			const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - FClock::now()).count();
+			if (poll(Descriptors, 2, static_cast<int>(std::max<long long>(Left, 0))) <= 0)
+			{
+				return Left > 0;
+			}
+			char Buffer[4096];
+			for (int Index = 0; Index < 2; ++Index)
+			{
+				if (Descriptors[Index].revents == 0)
+				{
+					continue;
+				}
+				const ssize_t Count = read(Descriptors[Index].fd, Buffer, sizeof(Buffer));
+				if (Count <= 0)
+				{
+					(Index == 0 ? bOutOpen : bErrOpen) = false;
+					continue;
+				}
+				(Index == 0 ? Out : Err).append(Buffer, static_cast<size_t>(Count));
+			}
+			return true;
+		}
+
+		pid_t Pid = -1;
+		int OutFd = -1;
+		int ErrFd = -1;
+		bool bOutOpen = true;
+		bool bErrOpen = true;
+		size_t LineStart = 0;
+	};
+
+	uint32_t ReadLittleEndian(const std::vector<uint8_t>& Bytes, size_t Offset, int Width)
+	{
+		uint32_t Value = 0;
+		for (int Index = 0; Index < Width; ++Index)
+		{
+			Value |= static_cast<uint32_t>(Bytes[Offset + Index]) << (8 * Index);
+		}
+		return Value;
+	}
+}
+
+TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
+{
+	struct FCase
+	{
+		std::vector<std::string> Arguments;
+		/** Empty: accepted. */
+		const char* Error;
+	};
+	const FCase Cases[] = {
+		{{"--udp", "127.0.0.1:7002", "--bvh", "a.bvh", "--avatar", "Alice", "--bvh=b.bvh", "--synthetic", "2", "--rate", "60"}, ""},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-marker", "0.5", "--split-writes", "--seed", "7"}, ""},
+		{{"--udp", "h:1", "--synthetic", "1", "--fault-truncate", "0.2", "--fault-oversize", "0.2", "--fault-foreign", "0.2",
+			 "--fault-datacount", "0.2", "--fault-marker", "0.2"},
+			""},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-truncate", "0.1"}, "--fault-truncate cannot be used with --tcp-listen"},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-oversize", "0.1"}, "--fault-oversize cannot"},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-foreign", "0.1"}, "--fault-foreign cannot"},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-datacount", "0.1"}, "--fault-datacount cannot"},
+		{{"--udp", "h:1", "--synthetic", "1", "--fault-marker", "0.6", "--fault-truncate", "0.6"}, "more than 1"},
+		{{"--udp", "h:1", "--synthetic", "1", "--fault-marker", "1.5"}, "probability"},
+		{{"--udp", "h:1", "--synthetic", "1", "--split-writes"}, "needs --tcp-listen"},
+		{{"--udp", "h:1", "--avatar", "Bob", "--bvh", "a.bvh"}, "must directly follow"},
+		{{"--udp", "h:1", "--bvh", "a.bvh", "--avatar", std::string(33, 'x')}, "1 to 32 bytes"},
+		{{"--udp", "h:1", "--synthetic", "0"}, "count from 1"},
+		{{"--udp", "h:1", "--synthetic", "1", "--rate", "fast"}, "--rate: 'fast'"},
+		{{"--udp", "h:1", "--synthetic", "1", "--seconds", "3", "--loop"}, "exclude each other"},
+		{{"--udp", "h:1", "--synthetic", "1", "--count"}, "needs a value"},
+		{{"--udp", "h:1", "--synthetic", "1", "--loop=yes"}, "takes no value"},
+		{{"--synthetic", "1"}, "nowhere to send"},
+		{{"--udp", "h:1"}, "nothing to play"},
+		{{"--udp", "h:1", "--synthetic", "1", "--frobnicate"}, "unknown option --frobnicate"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FEmulatorOptions Options;
+		std::string Error;
+		const bool bAccepted = Options.Parse(Case.Arguments, Error);
+		SCOPED_TRACE(Case.Arguments[0] + " ... " + Case.Arguments.back());
+		EXPECT_EQ(bAccepted, *Case.Error == '\0') << Error;
+		EXPECT_NE(Error.find(Case.Error), std::string::npos) << Error;
+	}
+
+	FEmulatorOptions Options;
+	std::string Error;
+	ASSERT_TRUE(Options.Parse(Cases[0].Arguments, Error));
+	ASSERT_EQ(Options.BvhPerformers.size(), 2u);
+	EXPECT_EQ(Options.BvhPerformers[0].AvatarName, "Alice");
+	EXPECT_EQ(Options.BvhPerformers[1].Path, "b.bvh");
+	EXPECT_EQ(Options.BvhPerformers[1].AvatarName, "");
+	EXPECT_EQ(Options.GetPerformerCount(), 4);
+	EXPECT_EQ(Options.Rate, 60.0);
+}
+
+TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPerPerformer)
+{
+	FEmulatorProcess Process({"--tcp-listen", "127.0.0.1:0", "--synthetic", "2", "--count", "5", "--wait-clients", "1",
+		"--displacement", "--reference", "--split-writes", "--rate", "1000"});
+	std::string Line;
+	ASSERT_TRUE(Process.ReadLine(Line)) << Process.Err;
+	const std::string Prefix = "Listening on 127.0.0.1:";
+	ASSERT_EQ(Line.rfind(Prefix, 0), 0u) << Line;
+	const int Port = std::stoi(Line.substr(Prefix.size()));
+	ASSERT_GT(Port, 0);
+
+	const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	Address.sin_port = htons(static_cast<uint16_t>(Port));
+	ASSERT_EQ(connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	std::vector<uint8_t> Stream;
+	const FClock::time_point Deadline = FClock::now() + Patience;
+	for (;;)
+	{
+		pollfd Descriptor = {Socket, POLLIN, 0};
+		ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - FClock::now()).count())), 1)
+			<< "the stream did not end";
+		uint8_t Buffer[65536];
+		const ssize_t Count = recv(Socket, Buffer, sizeof(Buffer), 0);
+		if (Count <= 0)
+		{
+			break;
+		}
+		Stream.insert(Stream.end(), Buffer, Buffer + Count);
+	}
+	close(Socket);
+	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+
+	ASSERT_EQ(Stream.size(), 10u * 1504u);
+	std::map<std::string, std::vector<uint32_t>> Sequences;
+	for (size_t Offset = 0; Offset < Stream.size(); Offset += 1504)
+	{
+		EXPECT_EQ(ReadLittleEndian(Stream, Offset, 2), 0xDDFFu);
+		EXPECT_EQ(ReadLittleEndian(Stream, Offset + 6, 2), 360u);
+		EXPECT_EQ(ReadLittleEndian(Stream, Offset + 62, 2), 0xEEFFu);
+		const std::string Name(reinterpret_cast<const char*>(&Stream[Offset + 14]));
+		Sequences[Name].push_back(ReadLittleEndian(Stream, Offset + 46, 4));
+	}
+	const std::vector<uint32_t> Expected = {0, 1, 2, 3, 4};
+	EXPECT_EQ(Sequences["Performer1"], Expected);
+	EXPECT_EQ(Sequences["Performer2"], Expected);
+	EXPECT_NE(Process.Out.find("Summary (--count reached)"), std::string::npos) << Process.Out;
+	EXPECT_NE(Process.Out.find("faults: truncate 0, oversize 0, foreign 0, marker 0, datacount 0"), std::string::npos);
+}
+
+TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
+{
+	const int Receiver = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(Receiver, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	socklen_t Length = sizeof(Address);
+	getsockname(Receiver, reinterpret_cast<sockaddr*>(&Address), &Length);
+
+	FEmulatorProcess Process({"--udp", "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)), "--synthetic", "1", "--loop",
+		"--fault-marker", "1"});
+	pollfd Descriptor = {Receiver, POLLIN, 0};
+	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
+	Process.Signal(SIGINT);
+	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+	close(Receiver);
+	EXPECT_NE(Process.Out.find("Summary (stopped by a signal)"), std::string::npos) << Process.Out;
+	const size_t Packets = Process.Out.find("  packets: ");
+	const size_t Marker = Process.Out.find(", marker ", Process.Out.find("  faults: "));
+	ASSERT_NE(Packets, std::string::npos);
+	ASSERT_NE(Marker, std::string::npos);
+	EXPECT_EQ(std::stoul(Process.Out.substr(Packets + 11)), std::stoul(Process.Out.substr(Marker + 9))) << "every packet was damaged";
+}
+
+TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
+{
+	const std::string Missing = testing::TempDir() + "/no-such-take.bvh";
+	const std::string Malformed = testing::TempDir() + "/malformed-take.bvh";
+	{
+		FILE* File = std::fopen(Malformed.c_str(), "w");
+		ASSERT_NE(File, nullptr);
+		std::fputs("HIERARCHY\nROOT Hips\n{\nOFFSET 0 0\n}\n", File);
+		std::fclose(File);
+	}
+	const std::vector<std::pair<std::vector<std::string>, const char*>> Cases = {
+		{{"--bogus"}, "unknown option --bogus"},
+		{{"--udp", "127.0.0.1:7002", "--bvh", Missing}, "cannot open"},
+		{{"--udp", "127.0.0.1:7002", "--bvh", Malformed}, "line 4"},
+		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-foreign", "0.1"}, "cannot be used with --tcp-listen"},
+		{{"--udp", "127.0.0.1", "--synthetic", "1"}, "HOST:PORT"},
+	};
+	for (const auto& [Arguments, Message] : Cases)
+	{
+		FEmulatorProcess Process(Arguments);
+		EXPECT_EQ(Process.Wait(), 2) << Message;
+		EXPECT_NE(Process.Err.find(Message), std::string::npos) << Process.Err;
+	}
+	std::remove(Malformed.c_str());
+}
