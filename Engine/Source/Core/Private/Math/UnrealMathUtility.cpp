@@ -1,10 +1,10 @@
 #include "Math/UnrealMathUtility.h"
 
+#include <math.h>
+
 void FMath::SinCos(float* ScalarSin, float* ScalarCos, float Value)
 {
-	// A float converts to double exactly, and the double functions reduce even huge arguments exactly; their
-	// result carries 29 more bits than a float, so rounding it gives the nearest float or, rarely, its neighbour.
-	const double Angle = static_cast<double>(Value);
-	*ScalarSin = static_cast<float>(std::sin(Angle));
-	*ScalarCos = static_cast<float>(std::cos(Angle));
+	// The C library's single-precision routine reduces even huge arguments exactly and stays within one unit in
+	// the last place over the whole float range, at a fraction of the cost of going through double.
+	sincosf(Value, ScalarSin, ScalarCos);
 }

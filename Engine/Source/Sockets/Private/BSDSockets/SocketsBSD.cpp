@@ -154,6 +154,18 @@ bool FSocketBSD::HasPendingData(uint32& PendingDataSize)
 	{
 		return false;
 	}
+	if (SocketType == SOCKTYPE_Datagram)
+	{
+		// A zero-length peek with MSG_TRUNC answers the full length of the next datagram in one call, so a datagram
+		// that arrives between two separate queries can never be reported with size 0 and then cut to nothing.
+		const ssize_t NextSize = recv(Descriptor, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+		if (NextSize < 0 || bClosed)
+		{
+			return false;
+		}
+		PendingDataSize = uint32(NextSize);
+		return true;
+	}
 	int Count = 0;
 	if (ioctl(Descriptor, FIONREAD, &Count) != 0)
 	{
@@ -163,12 +175,6 @@ bool FSocketBSD::HasPendingData(uint32& PendingDataSize)
 	{
 		PendingDataSize = uint32(Count);
 		return true;
-	}
-	if (SocketType == SOCKTYPE_Datagram)
-	{
-		// FIONREAD cannot tell an empty queue from a queued zero-length datagram; readability can.
-		pollfd Fd{Descriptor, POLLIN, 0};
-		return poll(&Fd, 1, 0) == 1 && (Fd.revents & POLLIN) != 0 && !bClosed;
 	}
 	return false;
 }
