@@ -1,4 +1,5 @@
 #include "BoneLists.h"
+#include "HAL/RunnableThread.h"
 #include "LogCapture.h"
 #include "MorvaneNetwork.h"
 #include "OstrelLiveLinkSource.h"
@@ -140,6 +141,8 @@ TEST(OstrelLiveLinkSource, ShutdownBeforeReceiveClientOnlyLogsAndAnswersTrue)
 TEST(OstrelLiveLinkSource, ReceiveClientTwiceKeepsOneNetworkObjectAliveThroughGarbageCollection)
 {
 	FLogCapture Log;
+	// Network objects of sources that earlier tests let go are still waiting for a collection.
+	CollectGarbage();
 	const int32 Before = GetNumLiveObjects(UMorvaneNetworkUDP::StaticClass());
 	{
 		FAdoptedSource Adopted;
@@ -153,4 +156,19 @@ TEST(OstrelLiveLinkSource, ReceiveClientTwiceKeepsOneNetworkObjectAliveThroughGa
 	EXPECT_EQ(GetNumLiveObjects(UMorvaneNetworkUDP::StaticClass()), Before) << "unreported once the source is gone";
 	EXPECT_EQ(Log.Count("OstrelLiveLink", "Network DisConnect."), 1);
 	EXPECT_EQ(Log.Count("OstrelLiveLink", "RequestSourceShutdown"), 1);
+}
+
+TEST(OstrelLiveLinkSource, DestroyedWithoutAShutdownRequestStopsItsReceiveThread)
+{
+	FLogCapture Log;
+	const int32 ThreadsBefore = FRunnableThread::GetNumLiveThreads();
+	FRecordingLiveLinkClient Client(false);
+	TSharedPtr<FOstrelLiveLinkSource> Source = MakeShared<FOstrelLiveLinkSource>(AnyLoopbackPort, true, AnyLoopbackPort);
+	Source->ReceiveClient(&Client, FGuid::NewGuid());
+	ASSERT_TRUE(Source->IsSourceStillValid());
+	EXPECT_EQ(FRunnableThread::GetNumLiveThreads(), ThreadsBefore + 1);
+
+	Source.Reset();
+	EXPECT_EQ(FRunnableThread::GetNumLiveThreads(), ThreadsBefore) << "no receive thread is left to call a destroyed source";
+	EXPECT_EQ(Log.Count("OstrelLiveLink", "RequestSourceShutdown"), 0);
 }

@@ -75,10 +75,17 @@ void UMorvaneNetwork::PublishPacket(FPacketParser* Parser, const TSharedPtr<FPos
 
 UMorvaneNetworkUDP::~UMorvaneNetworkUDP()
 {
+	// Closing the socket first wakes the receive thread at once instead of letting the join wait out its timeout.
+	Stop();
 }
 
 bool UMorvaneNetworkUDP::Start()
 {
+	// A running receiver still reads Parser and PoseHolder: it must have ended before they are replaced.
+	if (Receiver.IsValid())
+	{
+		Stop();
+	}
 	if (!Socket.IsValid())
 	{
 		check(pSource);
@@ -161,17 +168,8 @@ uint32 FTcpSocketReceiver::Run()
 		{
 			continue;
 		}
+		bool bReadSomething = false;
 		uint32 Pending = 0;
-		if (!Socket->HasPendingData(Pending))
-		{
-			// Readable with nothing to read means the stream ended or failed: stop reading rather than turn
-			// without pause. The connection state now reports it, and Stop still joins this thread.
-			if (Socket->GetConnectionState() != SCS_Connected)
-			{
-				break;
-			}
-			continue;
-		}
 		while (!bStopping.load() && Socket->HasPendingData(Pending))
 		{
 			FArrayReaderPtr Read = MakeShared<FArrayReader, ESPMode::ThreadSafe>(true);
@@ -179,13 +177,22 @@ uint32 FTcpSocketReceiver::Run()
 			int32 BytesRead = 0;
 			if (!Socket->RecvFrom(Read->GetData(), Read->Num(), BytesRead, *Sender))
 			{
-				continue;
+				break;
 			}
+			bReadSomething = true;
+			Read->SetNum(BytesRead, false);
 			const FIPv4Endpoint SenderEndpoint(Sender);
-			for (const FArrayReaderPtr& Packet : Splitter.Feed(Read->GetData(), BytesRead))
+			for (const FArrayReaderPtr& Packet : Splitter.Feed(Read->GetData(), Read->Num()))
 			{
 				DataReceived.ExecuteIfBound(Packet, SenderEndpoint);
 			}
+		}
+		// Readable with nothing to read, or a failed read, on a stream that is no longer connected means the stream
+		// ended or failed: stop reading rather than turn without pause. The connection state now reports it, and
+		// Stop still joins this thread.
+		if (!bReadSomething && Socket->GetConnectionState() != SCS_Connected)
+		{
+			break;
 		}
 	}
 	return 0;
@@ -202,11 +209,18 @@ void FTcpSocketReceiver::Exit()
 
 UMorvaneNetworkTCP::~UMorvaneNetworkTCP()
 {
+	// Closing the socket first wakes the receive thread at once instead of letting the join wait out its timeout.
+	Stop();
 }
 
 bool UMorvaneNetworkTCP::Start()
 {
 	check(pSource);
+	// A running receiver still reads Parser and PoseHolder, and a connected stream cannot connect again.
+	if (Receiver.IsValid())
+	{
+		Stop();
+	}
 	ISocketSubsystem* SocketSubsystem = ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM);
 	TSharedPtr<FInternetAddr> Address = SocketSubsystem ? SocketSubsystem->CreateInternetAddr().ToSharedPtr() : nullptr;
 	if (!Address.IsValid())

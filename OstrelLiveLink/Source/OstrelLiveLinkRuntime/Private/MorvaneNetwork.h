@@ -28,7 +28,10 @@ class OSTRELLIVELINKRUNTIME_API UMorvaneNetwork : public UObject
 	GENERATED_BODY()
 
 public:
-	/** Opens the transport and starts the receive thread; false when the socket cannot be built or connected. */
+	/**
+	 * Opens the transport and starts the receive thread; false when the socket cannot be built or connected. A
+	 * running object is stopped first: a restart never shares a socket or parser with the previous receive thread.
+	 */
 	virtual bool Start();
 	/**
 	 * Ends reception. Once it returns, no data handler call is running and none will start, so the parser and the

@@ -29,6 +29,6 @@ public:
 	int32 HeaderSize = 0;
 	/** The body length of the packet being assembled; valid in state 1. */
 	int32 BodySize = 0;
-	/** Tells a packet's body length from a buffer holding exactly its header bytes. */
+	/** Tells a packet's body length, never negative, from a buffer holding exactly its header bytes. */
 	FGetBodySize GetBodySize;
 };

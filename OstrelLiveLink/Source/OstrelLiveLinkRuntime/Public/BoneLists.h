@@ -1,20 +1,20 @@
+// The capture stream's skeleton. EOstrelBones lists its 59 bones in packet order, then Invalid, whose value is the
+// bone count: every per-bone array of the plug-in has 59 entries indexed by this value. No value may change, because
+// packet bodies list the bones in this order and the parent table refers to bones by value. The enumeration carries
+// no comment of its own: a comment above UENUM would become its tooltip in the editor, where only the two
+// enumerator tooltips below belong.
 #pragma once
 
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
 #include "BoneLists.generated.h"
 
-/**
- * The capture stream's skeleton: 59 bones in packet order, then Invalid, whose value is the bone count. Every
- * per-bone array of the plug-in has 59 entries indexed by this value. No value may change: packet bodies list the
- * bones in this order and the parent table refers to bones by value.
- */
 UENUM(BlueprintType)
 enum class EOstrelBones : uint8
 {
-	/** The order is important */
+	// The order is important
 	Hips = 0,
-	/** Hips must be 0, never can be changed */
+	// Hips must be 0, never can be changed
 	RightUpLeg,
 	RightLeg,
 	RightFoot,

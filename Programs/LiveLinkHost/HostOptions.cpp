@@ -1,0 +1,211 @@
+#include "HostOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+	/** Reads a finite, positive number of seconds; false for anything else. */
+	bool ParseSeconds(const std::string& Text, double& OutSeconds)
+	{
+		if (Text.empty())
+		{
+			return false;
+		}
+		char* End = nullptr;
+		errno = 0;
+		const double Value = std::strtod(Text.c_str(), &End);
+		if (errno != 0 || End != Text.c_str() + Text.size() || !std::isfinite(Value) || Value <= 0.0)
+		{
+			return false;
+		}
+		OutSeconds = Value;
+		return true;
+	}
+}
+
+bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string& OutError)
+{
+	*this = FHostOptions();
+	for (size_t Index = 0; Index < Arguments.size(); ++Index)
+	{
+		const std::string& Option = Arguments[Index];
+		std::string Value;
+		const auto TakeValue = [&]() -> bool
+		{
+			if (Index + 1 >= Arguments.size())
+			{
+				OutError = "option " + Option + " needs a value";
+				return false;
+			}
+			Value = Arguments[++Index];
+			return true;
+		};
+
+		if (Option == "-h" || Option == "--help")
+		{
+			bHelp = true;
+		}
+		else if (Option == "--source")
+		{
+			if (!TakeValue())
+			{
+				return false;
+			}
+			ConnectionStrings.push_back(Value);
+		}
+		else if (Option == "--panel")
+		{
+			bPanel = true;
+		}
+		else if (Option == "--seconds")
+		{
+			if (!TakeValue())
+			{
+				return false;
+			}
+			if (!ParseSeconds(Value, Seconds))
+			{
+				OutError = "--seconds needs a positive number of seconds, not '" + Value + "'";
+				return false;
+			}
+		}
+		else if (Option == "--frames-out" || Option == "--target" || Option == "--bone-map" || Option == "--pose-out")
+		{
+			if (!TakeValue())
+			{
+				return false;
+			}
+			if (Value.empty())
+			{
+				OutError = "option " + Option + " needs a file name";
+				return false;
+			}
+			std::string& Path = Option == "--frames-out" ? FramesOutPath
+				: Option == "--target"                   ? TargetPath
+				: Option == "--bone-map"                 ? BoneMapPath
+				                                         : PoseOutPath;
+			Path = Value;
+		}
+		else if (Option == "--bone-prefix")
+		{
+			if (!TakeValue())
+			{
+				return false;
+			}
+			BonePrefix = Value;
+			bHasBonePrefix = true;
+		}
+		else
+		{
+			OutError = "unknown option '" + Option + "'";
+			return false;
+		}
+	}
+	if (bHelp)
+	{
+		return true;
+	}
+
+	if (bHasBonePrefix && !BoneMapPath.empty())
+	{
+		OutError = "--bone-prefix and --bone-map cannot be used together";
+		return false;
+	}
+	if ((bHasBonePrefix || !BoneMapPath.empty()) && TargetPath.empty())
+	{
+		OutError = std::string(bHasBonePrefix ? "--bone-prefix" : "--bone-map") + " needs --target FILE.glb";
+		return false;
+	}
+	if (!TargetPath.empty() && !bHasBonePrefix && BoneMapPath.empty())
+	{
+		OutError = "--target needs --bone-prefix PREFIX or --bone-map FILE";
+		return false;
+	}
+	// The demo brings its own target; otherwise a pose file needs one.
+	if (!PoseOutPath.empty() && TargetPath.empty() && !IsDemo())
+	{
+		OutError = "--pose-out needs --target FILE.glb";
+		return false;
+	}
+	return true;
+}
+
+std::string FHostOptions::GetHelpText()
+{
+	return R"HELP(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
+                    [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
+                    [--pose-out FILE]
+
+Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
+module manager, runs a Live Link client, creates Velcast Live sources and shows
+the performers they stream, one Live Link subject each.
+
+Sources:
+  --source "LOCAL, ISUDP, REMOTE"
+                          Create a source through the Blueprint node
+                          CreateSource (repeatable). LOCAL and REMOTE are
+                          ADDRESS:PORT; ISUDP is 1 for UDP (receive on LOCAL)
+                          or 0 for TCP (connect to REMOTE), for example
+                          "0.0.0.0:7002, 1, 127.0.0.1:7001".
+  --panel                 Open the source creation panel on the terminal. It
+                          reads commands from standard input, one per line:
+                            local TEXT       type TEXT into "Local Address"
+                                             and press Enter
+                            remote TEXT      the same for "Remote Address"
+                            type local TEXT  type without pressing Enter (also
+                                             "type remote TEXT")
+                            udp              click "Is UDP"
+                            ok               click "Ok": the new source is
+                                             added to the client
+                            show             show the panel again
+                            status           list sources and subjects
+                            done             close the panel (end of input
+                                             does the same)
+  Without --source and --panel the demo runs: the capture-server emulator
+  (started beside this program) streams the bundled take 01_01.bvh for two
+  performers over UDP on loopback, and both are retargeted onto the bundled
+  skeleton idle.glb with the bone prefix "Avatar_".
+
+Running:
+  --seconds N             Run N seconds, then remove every source and print a
+                          summary. Default: until Ctrl-C (SIGINT) or SIGTERM,
+                          which end the same way.
+
+  On a terminal the screen shows sources (type, machine name, status,
+  validity), subjects (frames, rate, age of the last frame, dropped frames,
+  hips position) and the latest log lines, a few times per second. Otherwise
+  one status line is printed per second, and every log line as it comes, as
+  "Category: Verbosity: Message".
+
+Recording:
+  --frames-out FILE       Write every frame the client accepts, in arrival
+                          order, as JSON Lines: {"subject": NAME, "source":
+                          GUID, "time": SECONDS, "transforms": [[qx, qy, qz,
+                          qw, tx, ty, tz, sx, sy, sz], ...]}. Time is seconds
+                          since the host started, at acceptance.
+
+Retargeting:
+  --target FILE.glb       Load the skeleton of a glTF file and retarget every
+                          subject onto it each tick with a Blueprint deriving
+                          from OstrelLiveLinkRemapAsset that overrides
+  --bone-prefix PREFIX    GetBonePrefix (mesh bone = PREFIX + stream bone), or
+  --bone-map FILE         GetRemappedBoneName, from a JSON object mapping
+                          stream bone names to mesh bone names (names it does
+                          not list map to None).
+  --pose-out FILE         Write each evaluated pose (one per subject per tick
+                          that brought new frames) as JSON Lines: {"subject":
+                          NAME, "time": SECONDS, "bones": [{"name": BONE,
+                          "transform": [qx, qy, qz, qw, tx, ty, tz]}, ...]},
+                          every bone of the target in component space.
+
+  -h, --help              Show this text.
+
+Floats in the JSON files are printed with 9 significant digits, so they read
+back as the same single-precision values.
+Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
+started, 2 for bad options, unreadable files and connection strings that make
+no source.
+)HELP";
+}
