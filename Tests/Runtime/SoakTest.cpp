@@ -3,6 +3,8 @@
 // 600). It reports resident memory, frames against packets sent, and refusal lines against faults injected.
 // Disabled in the regular suite; run it by hand:
 //   OSTREL_SOAK_SECONDS=120 build/bin/RuntimeSoakTest --gtest_also_run_disabled_tests
+// OSTREL_SOAK_EMULATOR names another emulator program: a sanitized build's own emulator is too slow to keep the rate,
+// so there it should point at a plain build's.
 #include "ConnectionString.h"
 #include "LiveLinkClient.h"
 #include "LoopbackPeer.h"
@@ -48,7 +50,11 @@ namespace
 	constexpr bool bSanitized = false;
 #endif
 
-	const char* const EmulatorProgram = OSTREL_BINARY_DIR "/bin/VelcastEmulator";
+	const char* EmulatorProgram()
+	{
+		const char* Setting = std::getenv("OSTREL_SOAK_EMULATOR");
+		return Setting != nullptr ? Setting : OSTREL_BINARY_DIR "/bin/VelcastEmulator";
+	}
 	constexpr int32 Performers = 16;
 	const char* const Rate = "240";
 
@@ -105,14 +111,14 @@ namespace
 			posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
 			posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 2);
 			std::vector<std::string> Storage = Arguments;
-			Storage.insert(Storage.begin(), EmulatorProgram);
+			Storage.insert(Storage.begin(), EmulatorProgram());
 			std::vector<char*> Argv;
 			for (std::string& Argument : Storage)
 			{
 				Argv.push_back(&Argument[0]);
 			}
 			Argv.push_back(nullptr);
-			if (posix_spawn(&Pid, EmulatorProgram, &Actions, nullptr, Argv.data(), environ) != 0)
+			if (posix_spawn(&Pid, EmulatorProgram(), &Actions, nullptr, Argv.data(), environ) != 0)
 			{
 				Pid = -1;
 			}
@@ -272,7 +278,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 	{
 		const auto Now = std::chrono::steady_clock::now();
 		const double Elapsed = std::chrono::duration<double>(Now - Start).count();
-		ASSERT_LT(Elapsed, Seconds + 60.0) << "the emulators did not end:\n" << UdpEmulator.GetOutput() << TcpEmulator.GetOutput();
+		ASSERT_LT(Elapsed, Seconds * 1.5 + 60.0) << "the emulators did not end:\n" << UdpEmulator.GetOutput() << TcpEmulator.GetOutput();
 		Client.Tick();
 		FLiveLinkSubjectFrameData Frame;
 		Evaluations += Client.EvaluateFrame_AnyThread(FName(TEXT("Performer1")), ULiveLinkAnimationRole::StaticClass(), Frame) ? 1 : 0;

@@ -17,12 +17,12 @@ class FRunnableThread;
 class FSocket;
 class ISocketSubsystem;
 
+UCLASS(Transient, NotBlueprintable, ClassGroup = Morvane)
 /**
  * Receives the capture stream for one source over one transport: owns the socket, the receive thread, the packet
  * parser and the pose holder. The source sets pSource, then calls Start; Stop and IsConnected come from the game
  * thread too. The base itself receives nothing.
  */
-UCLASS(Transient, NotBlueprintable, ClassGroup = Morvane)
 class OSTRELLIVELINKRUNTIME_API UMorvaneNetwork : public UObject
 {
 	GENERATED_BODY()
@@ -52,8 +52,8 @@ protected:
 	void PublishPacket(FPacketParser* Parser, const TSharedPtr<FPoseHolder, ESPMode::ThreadSafe>& PoseHolder, const FArrayReaderPtr& Data);
 };
 
-/** Receives packets as UDP datagrams on the source's local endpoint, from any sender. */
 UCLASS(Transient, NotBlueprintable, ClassGroup = Morvane)
+/** Receives packets as UDP datagrams on the source's local endpoint, from any sender. */
 class OSTRELLIVELINKRUNTIME_API UMorvaneNetworkUDP : public UMorvaneNetwork
 {
 	GENERATED_BODY()
@@ -109,8 +109,8 @@ private:
 	FTcpPacketSplitter Splitter;
 };
 
-/** Receives packets back to back from a TCP connection to the source's remote endpoint. */
 UCLASS(Transient, NotBlueprintable, ClassGroup = Morvane)
+/** Receives packets back to back from a TCP connection to the source's remote endpoint. */
 class OSTRELLIVELINKRUNTIME_API UMorvaneNetworkTCP : public UMorvaneNetwork
 {
 	GENERATED_BODY()

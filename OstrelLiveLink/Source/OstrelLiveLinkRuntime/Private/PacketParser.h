@@ -10,11 +10,11 @@
 /** A buffer holding exactly one packet; its reference count is thread-safe. */
 typedef TSharedPtr<FArrayReader, ESPMode::ThreadSafe> FArrayReaderPtr;
 
+USTRUCT()
 /**
  * The 64-byte packet header in memory. The wire layout follows from this declaration: the header walk visits these
  * fields in order and derives each one's width on the wire from its type (AvatarName takes a 32-byte text field).
  */
-USTRUCT()
 struct OSTRELLIVELINKRUNTIME_API FMVPacketHeader
 {
 	GENERATED_BODY()
