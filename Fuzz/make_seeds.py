@@ -5,11 +5,10 @@ PacketParser: one valid packet of each body layout, and near misses of each pack
 TcpPacketSplitter: streams of packets in reads cut at awkward places, in the input form the fuzzer reads
   (a framing byte, the stream, then the read sizes taken from the back as FuzzedDataProvider does).
 ConnectionString: the documented forms and near misses.
-HeaderParser: the plug-in's reflected headers and the header tool's test fixtures.
+HeaderParser: no copies here; scripts/fuzz.sh reads the plug-in's headers and the header tool's fixtures in place.
 """
 import math
 import pathlib
-import shutil
 import struct
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -93,18 +92,7 @@ def connection_strings():
         write("ConnectionString", "string-%d" % index, text.encode())
 
 
-def headers():
-    folder = CORPUS / "HeaderParser"
-    folder.mkdir(parents=True, exist_ok=True)
-    sources = list((ROOT / "OstrelLiveLink" / "Source").rglob("*.h"))
-    sources += list((ROOT / "Tests" / "Engine" / "HeaderTool" / "Fixture").rglob("*.h"))
-    for source in sources:
-        if b".generated.h\"" in source.read_bytes():
-            shutil.copyfile(source, folder / source.name)
-
-
 if __name__ == "__main__":
     packets()
     streams()
     connection_strings()
-    headers()

@@ -35,10 +35,14 @@ for target in $targets; do
 	artifacts="$build_dir/fuzz-artifacts/$target"
 	log="$build_dir/fuzz-logs/$target.log"
 	mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
-	inputs=("$corpus" "$root/Fuzz/Corpus/$target")
 	if [ "$target" = HeaderParser ]; then
-		# The plug-in's headers as they are now, besides the copies among the seeds.
-		inputs+=("$plugin_source/Public" "$plugin_source/Private")
+		# The seeds are the headers the tool really reads, as they are now: the plug-in's and the test fixtures'.
+		inputs=("$corpus" "$plugin_source/Public" "$plugin_source/Private")
+		for fixture in "$root"/Tests/Engine/HeaderTool/Fixture/Source/*/Public; do
+			inputs+=("$fixture")
+		done
+	else
+		inputs=("$corpus" "$root/Fuzz/Corpus/$target")
 	fi
 	echo "== $target: $seconds s"
 	"$build_dir/bin/${target}Fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
