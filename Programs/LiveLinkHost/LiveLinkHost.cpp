@@ -8,6 +8,7 @@
 #include "HostView.h"
 #include "LiveLinkClient.h"
 #include "LiveLinkClientReference.h"
+#include "Modules/ModuleManager.h"
 #include "OstrelPluginAccess.h"
 #include "RetargetPreview.h"
 #include "UObject/UObjectGlobals.h"
@@ -74,6 +75,9 @@ FLiveLinkHost::~FLiveLinkHost()
 		CollectGarbage();
 	}
 	Client.reset();
+	// As the engine does on exit: the module objects are shut down and deleted and the plug-in's library closed,
+	// which removes its types (and the Blueprint classes derived from them).
+	FModuleManager::Get().UnloadAllModules();
 	View.reset();
 	LogDevice.reset();
 }
