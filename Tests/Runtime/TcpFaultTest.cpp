@@ -150,6 +150,9 @@ TEST(OstrelLiveLinkTcpFaults, ServerRestartLeavesTheSourceInvalidAndNeverReconne
 	const int64 FramesAtClose = First->GetPacketsSent();
 	EXPECT_TRUE(Fixture.WaitForFrames(FramesAtClose));
 	EXPECT_TRUE(OstrelTest::WaitForCondition([&]() { return !Fixture.Source->IsSourceStillValid(); }, 5.0));
+	// Once the closed stream shows, everything the server wrote has been read: no frame may come after this.
+	const int64 FramesOfFirstServer = Fixture.Frames();
+	EXPECT_GE(FramesOfFirstServer, FramesAtClose);
 
 	// The server comes back on the same port and streams again: the source stays where it is.
 	OstrelTest::FTcpPacketBroadcaster Restarted(Port);
@@ -157,7 +160,7 @@ TEST(OstrelLiveLinkTcpFaults, ServerRestartLeavesTheSourceInvalidAndNeverReconne
 	Restarted.Start({MakePacket(2)}, std::chrono::milliseconds(1));
 	EXPECT_FALSE(OstrelTest::WaitForCondition([&]() { return Restarted.GetAcceptedCount() > 0; }, 0.5));
 	EXPECT_FALSE(Fixture.Source->IsSourceStillValid());
-	EXPECT_EQ(Fixture.Frames(), FramesAtClose);
+	EXPECT_EQ(Fixture.Frames(), FramesOfFirstServer);
 
 	EXPECT_LT(Fixture.Remove(), PromptStopSeconds);
 	EXPECT_EQ(Fixture.ErrorLines(), 0);
