@@ -52,6 +52,17 @@ namespace
 		return Size == HeaderSize + 4 * DataCount && DataCount >= Needed;
 	}
 
+	/** The name field's text: the bytes before the first NUL, those from 0x80 on shown as '?'. */
+	FString ExpectedName(const uint8_t* Bytes)
+	{
+		FString Name;
+		for (size_t Index = 14; Index < 46 && Bytes[Index] != 0; ++Index)
+		{
+			Name.AppendChar(Bytes[Index] < 0x80 ? TCHAR(Bytes[Index]) : TCHAR('?'));
+		}
+		return Name;
+	}
+
 	bool SamePose(const FPoseHolder& A, const FPoseHolder& B)
 	{
 		// Bitwise, so that NaN values from random floats compare as what they are.
@@ -79,6 +90,7 @@ namespace
 			return false;
 		}
 		Require(AvatarID == (uint32(Bytes[10]) | (uint32(Bytes[11]) << 8) | (uint32(Bytes[12]) << 16) | (uint32(Bytes[13]) << 24)));
+		Require(AvatarName == FName(*ExpectedName(Bytes)));
 		FLiveLinkFrameDataStruct Frame(FLiveLinkAnimationFrameData::StaticStruct());
 		Pose->FillFrameData(Frame);
 		const TArray<FTransform>& Transforms = Frame.Cast<FLiveLinkAnimationFrameData>()->Transforms;
