@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -144,6 +145,52 @@ TEST(FQuat, ProductRotatesByRightOperandFirst)
 	}
 
 	EXPECT_TRUE(Near(QuarterTurnX * QuarterTurnZ, FQuat(0.5f, -0.5f, 0.5f, 0.5f), 1e-6f));
+}
+
+TEST(FQuat, ProductHasTheBitsOfTheComponentFormula)
+{
+	// Each component summed left to right exactly as written, in single precision; the product must give the same
+	// bits for every operand that holds no NaN, signed zeros and infinities included.
+	const auto Reference = [](const FQuat& A, const FQuat& B) {
+		volatile float Terms[4][4] = {
+		    {A.W * B.X, A.X * B.W, A.Y * B.Z, A.Z * B.Y},
+		    {A.W * B.Y, A.X * B.Z, A.Y * B.W, A.Z * B.X},
+		    {A.W * B.Z, A.X * B.Y, A.Y * B.X, A.Z * B.W},
+		    {A.W * B.W, A.X * B.X, A.Y * B.Y, A.Z * B.Z},
+		};
+		return FQuat(((Terms[0][0] + Terms[0][1]) + Terms[0][2]) - Terms[0][3],
+		    ((Terms[1][0] - Terms[1][1]) + Terms[1][2]) + Terms[1][3],
+		    ((Terms[2][0] + Terms[2][1]) - Terms[2][2]) + Terms[2][3],
+		    ((Terms[3][0] - Terms[3][1]) - Terms[3][2]) - Terms[3][3]);
+	};
+	const float Specials[] = {0.f, -0.f, 1.f, -1.f, 0.5f, std::numeric_limits<float>::infinity(),
+	    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 3.0e38f};
+	std::mt19937 Random(7);
+	std::uniform_int_distribution<int> PickSpecial(0, int(std::size(Specials)) * 2);
+	std::uniform_real_distribution<float> AnyValue(-2.f, 2.f);
+	const auto Component = [&]() {
+		const int Pick = PickSpecial(Random);
+		return Pick < int(std::size(Specials)) ? Specials[Pick] : AnyValue(Random);
+	};
+	for (int Round = 0; Round < 20000; ++Round)
+	{
+		const FQuat A(Component(), Component(), Component(), Component());
+		const FQuat B(Component(), Component(), Component(), Component());
+		const FQuat Expected = Reference(A, B);
+		const FQuat Product = A * B;
+		const float ExpectedComponents[4] = {Expected.X, Expected.Y, Expected.Z, Expected.W};
+		const float ProductComponents[4] = {Product.X, Product.Y, Product.Z, Product.W};
+		for (int Index = 0; Index < 4; ++Index)
+		{
+			if (std::isnan(ExpectedComponents[Index]))
+			{
+				continue;
+			}
+			ASSERT_EQ(std::memcmp(&ProductComponents[Index], &ExpectedComponents[Index], sizeof(float)), 0)
+			    << "component " << Index << " of " << testing::PrintToString(A) << " * " << testing::PrintToString(B)
+			    << " gave " << testing::PrintToString(Product) << ", expected " << testing::PrintToString(Expected);
+		}
+	}
 }
 
 TEST(FQuat, AxisAngleProductMatchesWorkedValue)

@@ -416,6 +416,7 @@ TEST(Object, PropertiesLocateMembersInDeclarationOrder)
 	for (TFieldIterator<UProperty> It(Class); It; ++It)
 	{
 		All.Add(It->GetName());
+		EXPECT_EQ(It.GetStruct(), It->GetName() == TEXT("BaseValue") ? Class->GetSuperStruct() : Class) << *It->GetName();
 	}
 	EXPECT_EQ(All, (TArray<FString>{TEXT("Small"), TEXT("Label"), TEXT("Color"), TEXT("Samples"), TEXT("Pair"),
 		TEXT("BaseValue")}));

@@ -28,8 +28,14 @@ public:
 	static FORCEINLINE int32 GetInt32(const uint8* Data, int32& Offset) { return int32(GetUInt32(Data, Offset)); }
 	static FORCEINLINE uint32 GetUInt32(const uint8* Data, int32& Offset)
 	{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+		// The wire order is the machine's: one unaligned load.
+		uint32 Value;
+		__builtin_memcpy(&Value, Data + Offset, sizeof(Value));
+#else
 		const uint32 Value = uint32(Data[Offset]) | (uint32(Data[Offset + 1]) << 8) | (uint32(Data[Offset + 2]) << 16) |
 			(uint32(Data[Offset + 3]) << 24);
+#endif
 		Offset += 4;
 		return Value;
 	}
@@ -73,5 +79,17 @@ private:
 	 * The rotation by X degrees about the engine's X axis, Y about Y and Z about Z, applied Y first, then X, then Z:
 	 * qZ * qX * qY in single precision, not normalised again.
 	 */
-	static FQuat CalcQuaternion(float X, float Y, float Z);
+	static FORCEINLINE FQuat CalcQuaternion(float X, float Y, float Z)
+	{
+		// Half-angle in radians: degrees times pi / 360, in single precision.
+		const float DegreesToHalfRadians = 0.008726646f;
+		float SinX, CosX, SinY, CosY, SinZ, CosZ;
+		FMath::SinCos(&SinX, &CosX, X * DegreesToHalfRadians);
+		FMath::SinCos(&SinY, &CosY, Y * DegreesToHalfRadians);
+		FMath::SinCos(&SinZ, &CosZ, Z * DegreesToHalfRadians);
+		const FQuat QuatX(SinX, 0.f, 0.f, CosX);
+		const FQuat QuatY(0.f, SinY, 0.f, CosY);
+		const FQuat QuatZ(0.f, 0.f, SinZ, CosZ);
+		return (QuatZ * QuatX) * QuatY;
+	}
 };

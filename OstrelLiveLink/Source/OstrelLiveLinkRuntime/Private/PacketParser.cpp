@@ -15,22 +15,50 @@ namespace
 	constexpr int32 ReferenceValues = 6;
 	constexpr int32 RootValues = 6;
 
+	/** The property classes the header walk tests against, looked up once: they live as long as the process. */
+	struct FWirePropertyClasses
+	{
+		const UClass* Byte = UByteProperty::StaticClass();
+		const UClass* Int16 = UInt16Property::StaticClass();
+		const UClass* UInt16 = UUInt16Property::StaticClass();
+		const UClass* Int = UIntProperty::StaticClass();
+		const UClass* UInt32 = UUInt32Property::StaticClass();
+		const UClass* Float = UFloatProperty::StaticClass();
+		const UClass* Name = UNameProperty::StaticClass();
+	};
+
 	/** The bytes a header field takes on the wire, from its type; 0 for fields the wire does not carry. */
 	int32 GetWireWidth(const UProperty* Property)
 	{
-		if (Cast<UByteProperty>(Property))
-		{
-			return 1;
-		}
-		if (Cast<UInt16Property>(Property) || Cast<UUInt16Property>(Property))
+		static const FWirePropertyClasses Classes;
+		const UClass* Class = Property->GetClass();
+		// None of the tested classes derives from another, so a class that is exactly one of them passes its own
+		// test first: the common case needs no walk up the class chain.
+		if (Class == Classes.UInt16 || Class == Classes.Int16)
 		{
 			return 2;
 		}
-		if (Cast<UIntProperty>(Property) || Cast<UUInt32Property>(Property) || Cast<UFloatProperty>(Property))
+		if (Class == Classes.UInt32 || Class == Classes.Float || Class == Classes.Int)
 		{
 			return 4;
 		}
-		if (Cast<UNameProperty>(Property) && Property->GetFName() == AvatarNameField)
+		if (Class == Classes.Byte)
+		{
+			return 1;
+		}
+		if (Class->IsChildOf(Classes.Byte))
+		{
+			return 1;
+		}
+		if (Class->IsChildOf(Classes.Int16) || Class->IsChildOf(Classes.UInt16))
+		{
+			return 2;
+		}
+		if (Class->IsChildOf(Classes.Int) || Class->IsChildOf(Classes.UInt32) || Class->IsChildOf(Classes.Float))
+		{
+			return 4;
+		}
+		if (Class->IsChildOf(Classes.Name) && Property->GetFName() == AvatarNameField)
 		{
 			return 32;
 		}
@@ -141,6 +169,18 @@ bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
 	return Packet.Num() == MVPacketHeaderSize + 4 * int32(Header.DataCount);
 }
 
+FORCEINLINE void FPacketParser::ParseBone(const uint8* Data, uint8 Bone, int32& Offset, FPoseHolder& PoseHolder) const
+{
+	// A local offset lets the compiler keep it in a register: stores through the reference could alias the bytes.
+	int32 Cursor = Offset;
+	if (Header.WithDisplacement != 0)
+	{
+		PoseHolder.Positions[Bone] = GetPosition(Data, Cursor);
+	}
+	PoseHolder.Rotations[Bone] = GetQuaternion(Data, Cursor);
+	Offset = Cursor;
+}
+
 bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHolder, ESPMode::ThreadSafe> PoseHolder, uint32& AvatarID,
 	FName& AvatarName)
 {
@@ -170,14 +210,6 @@ bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHol
 	return true;
 }
 
-void FPacketParser::ParseBone(const uint8* Data, uint8 Bone, int32& Offset, FPoseHolder& PoseHolder) const
-{
-	if (Header.WithDisplacement != 0)
-	{
-		PoseHolder.Positions[Bone] = GetPosition(Data, Offset);
-	}
-	PoseHolder.Rotations[Bone] = GetQuaternion(Data, Offset);
-}
 
 int32 GetPacketBodySize(const FArrayReaderPtr& Data)
 {

@@ -4,6 +4,7 @@
 #include "CoreTypes.h"
 
 #include <cmath>
+#include <math.h>
 
 #define PI (3.1415926535897932f)
 #define SMALL_NUMBER (1.e-8f)
@@ -61,7 +62,12 @@ struct FMath
 	 * Sine and cosine of Value (radians) at once. Both results are within about one unit in the last place of the
 	 * true values for every finite float, however large; a NaN or infinite angle gives NaN.
 	 */
-	static CORE_API void SinCos(float* ScalarSin, float* ScalarCos, float Value);
+	static FORCEINLINE void SinCos(float* ScalarSin, float* ScalarCos, float Value)
+	{
+		// The C library's single-precision routine reduces even huge arguments exactly and stays within one unit in
+		// the last place over the whole float range, at a fraction of the cost of going through double.
+		sincosf(Value, ScalarSin, ScalarCos);
+	}
 
 	static FORCEINLINE bool IsFinite(float Value) { return std::isfinite(Value); }
 	static FORCEINLINE bool IsNaN(float Value) { return std::isnan(Value); }

@@ -76,18 +76,6 @@ UStruct* UField::GetOwnerStruct() const
 
 // UStruct
 
-bool UStruct::IsChildOf(const UStruct* SomeBase) const
-{
-	for (const UStruct* Struct = this; Struct; Struct = Struct->GetSuperStruct())
-	{
-		if (Struct == SomeBase)
-		{
-			return true;
-		}
-	}
-	return false;
-}
-
 void UStruct::AddOwnProperty(UProperty* Property)
 {
 	check(Property != nullptr);

@@ -56,7 +56,18 @@ class COREUOBJECT_API UStruct : public UField
 public:
 	FORCEINLINE UStruct* GetSuperStruct() const { return SuperStruct; }
 	void SetSuperStruct(UStruct* NewSuperStruct) { SuperStruct = NewSuperStruct; }
-	bool IsChildOf(const UStruct* SomeBase) const;
+	/** True when this structure is SomeBase or derives from it. */
+	FORCEINLINE bool IsChildOf(const UStruct* SomeBase) const
+	{
+		for (const UStruct* Struct = this; Struct; Struct = Struct->GetSuperStruct())
+		{
+			if (Struct == SomeBase)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
 	template <typename T>
 	bool IsChildOf() const
 	{

@@ -244,7 +244,8 @@ public:
 
 /**
  * Iterates the fields of type T of a structure: its own in declaration order, then (with IncludeSuper) those of
- * each base structure in turn. Properties and functions are both fields; T selects which are visited.
+ * each base structure in turn. Properties and functions are both fields; T selects which are visited. Walks the
+ * structures' field lists in place: constructing and advancing the iterator allocate nothing.
  */
 template <typename T>
 class TFieldIterator
@@ -253,61 +254,69 @@ public:
 	explicit TFieldIterator(const UStruct* InStruct, EFieldIteratorFlags::SuperClassFlags SuperClassFlags = EFieldIteratorFlags::IncludeSuper,
 		EFieldIteratorFlags::DeprecatedPropertyFlags DeprecatedFieldFlags = EFieldIteratorFlags::IncludeDeprecated,
 		EFieldIteratorFlags::InterfaceClassFlags InterfaceFieldFlags = EFieldIteratorFlags::ExcludeInterfaces)
-		: Struct(InStruct), bIncludeSuper(SuperClassFlags == EFieldIteratorFlags::IncludeSuper)
+		: Current(InStruct), FieldClass(T::StaticClass()), bIncludeSuper(SuperClassFlags == EFieldIteratorFlags::IncludeSuper)
 	{
-		Gather();
-		Skip();
+		Settle();
 	}
 
-	FORCEINLINE explicit operator bool() const { return Struct != nullptr && Index < Fields.Num(); }
-	FORCEINLINE bool operator!() const { return !(bool)*this; }
-	FORCEINLINE T* operator*() const { return static_cast<T*>(Fields[Index]); }
-	FORCEINLINE T* operator->() const { return static_cast<T*>(Fields[Index]); }
+	FORCEINLINE explicit operator bool() const { return Field != nullptr; }
+	FORCEINLINE bool operator!() const { return Field == nullptr; }
+	FORCEINLINE T* operator*() const { return static_cast<T*>(Field); }
+	FORCEINLINE T* operator->() const { return static_cast<T*>(Field); }
 	FORCEINLINE TFieldIterator& operator++()
 	{
 		++Index;
-		Skip();
+		Settle();
 		return *this;
 	}
+	/** The structure that declares the current field. */
 	FORCEINLINE const UStruct* GetStruct() const { return Current; }
 
 private:
-	void Gather()
+	/** Moves from the position (Current, bInFunctions, Index) to the first field of type T at or after it. */
+	void Settle()
 	{
-		for (Current = Struct; Current; Current = bIncludeSuper ? Current->GetSuperStruct() : nullptr)
+		Field = nullptr;
+		while (Current)
 		{
-			if (bIncludeSuper || Current == Struct)
+			UField* Candidate = CandidateAt();
+			if (Candidate)
 			{
-				for (UProperty* Property : Current->GetOwnProperties())
+				if (Candidate->GetClass()->IsChildOf(FieldClass))
 				{
-					Fields.Add(Property);
+					Field = Candidate;
+					return;
 				}
-				if (const UClass* Class = Cast<UClass>(Current))
-				{
-					for (UFunction* Function : Class->GetOwnFunctions())
-					{
-						Fields.Add(Function);
-					}
-				}
+				++Index;
+				continue;
 			}
-			if (!bIncludeSuper)
+			if (!bInFunctions && Cast<UClass>(Current))
 			{
-				break;
+				bInFunctions = true;
+				Index = 0;
+				continue;
 			}
+			Current = bIncludeSuper ? Current->GetSuperStruct() : nullptr;
+			bInFunctions = false;
+			Index = 0;
 		}
-		Current = Struct;
 	}
-	void Skip()
+	/** The field at the position, or null past the end of the current list. */
+	UField* CandidateAt() const
 	{
-		while (Index < Fields.Num() && !Fields[Index]->IsA(T::StaticClass()))
+		if (!bInFunctions)
 		{
-			++Index;
+			const TArray<UProperty*>& Properties = Current->GetOwnProperties();
+			return Index < Properties.Num() ? Properties[Index] : nullptr;
 		}
+		const TArray<UFunction*>& Functions = static_cast<const UClass*>(Current)->GetOwnFunctions();
+		return Index < Functions.Num() ? Functions[Index] : nullptr;
 	}
 
-	const UStruct* Struct;
-	const UStruct* Current = nullptr;
+	const UStruct* Current;
+	const UClass* FieldClass;
 	bool bIncludeSuper;
-	TArray<UField*> Fields;
+	bool bInFunctions = false;
 	int32 Index = 0;
+	UField* Field = nullptr;
 };
