@@ -342,6 +342,32 @@ TEST(Socket, CloseFromAnotherThreadEndsWaitAtOnce)
 	}
 }
 
+TEST(Socket, CloseDuringBlockingReceiveFailsTheReceive)
+{
+	// A receive woken by Close must fail rather than report an empty datagram: a receiver would hand that on as a
+	// packet that never arrived.
+	FSocketPtr Socket = MakeBoundSocket(NAME_DGram, TEXT("Datagram"));
+	ASSERT_NE(Socket, nullptr);
+	std::atomic<long> ReceiverId{0};
+	std::atomic<bool> bDone{false};
+	bool bResult = true;
+	int32 BytesRead = -1;
+	std::thread Receiver([&] {
+		uint8 Buffer[64];
+		TSharedRef<FInternetAddr> From = ISocketSubsystem::Get()->CreateInternetAddr();
+		ReceiverId = syscall(SYS_gettid);
+		bResult = Socket->RecvFrom(Buffer, sizeof(Buffer), BytesRead, *From);
+		bDone = true;
+	});
+	ASSERT_TRUE(WaitFor([&] { return ReceiverId != 0 && IsThreadSleeping(ReceiverId); }));
+	EXPECT_TRUE(Socket->Close());
+	const bool bEnded = WaitFor([&] { return bDone.load(); }, std::chrono::seconds(2));
+	Receiver.join();
+	ASSERT_TRUE(bEnded);
+	EXPECT_FALSE(bResult);
+	EXPECT_EQ(BytesRead, 0);
+}
+
 TEST(Socket, ClosedSocketHidesQueuedDataAndRefusesTraffic)
 {
 	FSocketPtr Receiver = MakeBoundSocket(NAME_DGram, TEXT("Receiver"));

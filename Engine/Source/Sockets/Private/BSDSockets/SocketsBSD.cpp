@@ -310,6 +310,12 @@ bool FSocketBSD::FinishReceive(long Result, int32 BufferSize, int32& BytesRead)
 		BytesRead = int32(Result);
 		return true;
 	}
+	if (Result <= 0 && bClosed)
+	{
+		// Close shut the socket down while this call was under way, which ends a receive with nothing.
+		FSocketSubsystemBSD::SetLastError(EBADF);
+		return false;
+	}
 	if (Result == 0)
 	{
 		// Zero bytes is a zero-length datagram, or, on a stream asked for bytes, the end of the stream.
