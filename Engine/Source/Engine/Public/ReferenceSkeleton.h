@@ -44,7 +44,7 @@ public:
 	void Empty();
 
 private:
-	friend class FReferenceSkeletonModifier;
+	friend struct FReferenceSkeletonModifier;
 
 	TArray<FMeshBoneInfo> RefBoneInfo;
 	TArray<FTransform> RefBonePose;
