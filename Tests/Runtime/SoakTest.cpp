@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -208,6 +209,13 @@ namespace
 		return Resident * sysconf(_SC_PAGESIZE);
 	}
 
+	/** Bytes the allocator has handed out and not yet taken back, over all its arenas. */
+	int64 HeapInUseBytes()
+	{
+		const struct mallinfo2 Info = mallinfo2();
+		return int64(Info.uordblks + Info.hblkhd);
+	}
+
 	double Megabytes(int64 Bytes)
 	{
 		return double(Bytes) / (1024.0 * 1024.0);
@@ -244,6 +252,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 	FLineCounter Lines;
 	FLiveLinkClient Client;
 	const int64 ResidentAtStart = ResidentBytes();
+	const int64 HeapAtStart = HeapInUseBytes();
 
 	FEmulatorProcess TcpEmulator({"--tcp-listen", "127.0.0.1:0", "--wait-clients", "1", "--synthetic", std::to_string(Performers), "--rate", Rate,
 		"--seconds", SecondsText, "--displacement", "--reference", "--split-writes", "--fault-marker", "0.002", "--seed", "12"});
@@ -269,6 +278,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 	const auto Start = std::chrono::steady_clock::now();
 	const double WarmUpSeconds = std::min(10.0, Seconds * 0.1);
 	int64 ResidentAfterWarmUp = 0;
+	int64 HeapAfterWarmUp = 0;
 	int64 ResidentPeak = 0;
 	auto NextSample = Start;
 	int UdpStatus = -1;
@@ -289,6 +299,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 			if (ResidentAfterWarmUp == 0 && Elapsed >= WarmUpSeconds)
 			{
 				ResidentAfterWarmUp = Resident;
+				HeapAfterWarmUp = HeapInUseBytes();
 			}
 			NextSample += std::chrono::seconds(1);
 		}
@@ -322,11 +333,15 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 		},
 		10.0);
 	const int64 ResidentAtEnd = ResidentBytes();
+	const int64 HeapAtEnd = HeapInUseBytes();
+	ResidentPeak = std::max(ResidentPeak, ResidentAtEnd);
 	const int64 UdpGood = UdpSent - (UdpFaults - UdpForeign);
 
 	std::printf("soak: %d s, %d performers at %s Hz per transport\n", Seconds, Performers, Rate);
 	std::printf("  resident memory: %.1f MiB at start, %.1f MiB after %.0f s, %.1f MiB at the end, peak %.1f MiB\n", Megabytes(ResidentAtStart),
 		Megabytes(ResidentAfterWarmUp), WarmUpSeconds, Megabytes(ResidentAtEnd), Megabytes(ResidentPeak));
+	std::printf("  heap in use: %.2f MiB at start, %.2f MiB after %.0f s, %.2f MiB at the end\n", Megabytes(HeapAtStart),
+		Megabytes(HeapAfterWarmUp), WarmUpSeconds, Megabytes(HeapAtEnd));
 	std::printf("  udp: %lld packets sent, %lld faults injected (%lld foreign datagrams), %lld good packets, %lld frames, %lld datagrams "
 				"dropped by the socket\n",
 		(long long)UdpSent, (long long)UdpFaults, (long long)UdpForeign, (long long)UdpGood, (long long)UdpFrames, (long long)SocketDrops);
