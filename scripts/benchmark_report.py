@@ -417,7 +417,11 @@ def main():
     parser.add_argument("--build", required=True, type=Path)
     parser.add_argument("--report", required=True, type=Path)
     parser.add_argument("--plots", required=True, type=Path)
+    parser.add_argument("--long-runs", type=Path, default=None,
+                        help="hand-kept results of the soak and fuzz runs, appended as they stand "
+                             "(default: long-runs.md beside the plots)")
     args = parser.parse_args()
+    long_runs = args.long_runs or args.plots / "long-runs.md"
 
     programs = {}
     contexts = {}
@@ -705,6 +709,8 @@ def main():
     out.append("## Against the aims\n")
     out.append(table(["aim", "target", "measured (median)", "verdict"], aims) if aims else "No aim could be checked.\n")
     out.extend("\n" + section for section in sections)
+    if long_runs.exists():
+        out.append("\n" + long_runs.read_text())
     args.report.write_text("\n".join(out))
 
 
