@@ -169,18 +169,6 @@ bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
 	return Packet.Num() == MVPacketHeaderSize + 4 * int32(Header.DataCount);
 }
 
-FORCEINLINE void FPacketParser::ParseBone(const uint8* Data, uint8 Bone, int32& Offset, FPoseHolder& PoseHolder) const
-{
-	// A local offset lets the compiler keep it in a register: stores through the reference could alias the bytes.
-	int32 Cursor = Offset;
-	if (Header.WithDisplacement != 0)
-	{
-		PoseHolder.Positions[Bone] = GetPosition(Data, Cursor);
-	}
-	PoseHolder.Rotations[Bone] = GetQuaternion(Data, Cursor);
-	Offset = Cursor;
-}
-
 bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHolder, ESPMode::ThreadSafe> PoseHolder, uint32& AvatarID,
 	FName& AvatarName)
 {
@@ -209,7 +197,6 @@ bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHol
 	}
 	return true;
 }
-
 
 int32 GetPacketBodySize(const FArrayReaderPtr& Data)
 {

@@ -93,7 +93,17 @@ public:
 	virtual bool ParseHeader(const FArrayReaderPtr& Data);
 
 	/** Decodes one non-root bone at Offset: a position first when the packet is displaced, then its rotation. */
-	void ParseBone(const uint8* Data, uint8 Bone, int32& Offset, FPoseHolder& PoseHolder) const;
+	FORCEINLINE void ParseBone(const uint8* Data, uint8 Bone, int32& Offset, FPoseHolder& PoseHolder) const
+	{
+		// A local offset lets the compiler keep it in a register: stores through the reference could alias the bytes.
+		int32 Cursor = Offset;
+		if (Header.WithDisplacement != 0)
+		{
+			PoseHolder.Positions[Bone] = GetPosition(Data, Cursor);
+		}
+		PoseHolder.Rotations[Bone] = GetQuaternion(Data, Cursor);
+		Offset = Cursor;
+	}
 
 	/** The header of the latest packet that got past the length check. */
 	FMVPacketHeader Header;
