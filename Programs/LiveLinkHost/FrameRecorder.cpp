@@ -1,6 +1,6 @@
 #include "FrameRecorder.h"
 
-#include "JsonValue.h"
+#include "Dom/JsonValue.h"
 #include "LiveLinkClient.h"
 #include "Roles/LiveLinkAnimationTypes.h"
 

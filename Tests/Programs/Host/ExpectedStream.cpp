@@ -1,6 +1,6 @@
 #include "ExpectedStream.h"
 
-#include "JsonValue.h"
+#include "Dom/JsonValue.h"
 #include "PacketWriter.h"
 #include "SyntheticMotion.h"
 

@@ -2,9 +2,9 @@
 #include "ChildProcess.h"
 #include "ExpectedStream.h"
 #include "HostTestSupport.h"
-#include "JsonValue.h"
 
 #include "BoneTable.h"
+#include "Dom/JsonValue.h"
 #include "PacketWriter.h"
 #include "SyntheticMotion.h"
 

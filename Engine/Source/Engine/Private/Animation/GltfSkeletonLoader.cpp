@@ -1,448 +1,17 @@
 #include "Animation/GltfSkeletonLoader.h"
 
-#include <charconv>
+#include "Dom/JsonValue.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-	/** A parsed JSON value. Objects keep their members in file order. */
-	struct FJsonValue
-	{
-		enum class EType : uint8
-		{
-			Null,
-			Bool,
-			Number,
-			String,
-			Array,
-			Object
-		};
-
-		EType Type = EType::Null;
-		bool bBool = false;
-		double Number = 0.0;
-		std::string String;
-		std::vector<FJsonValue> Elements;
-		std::vector<std::string> Keys;
-
-		/** The member of that name, or null (also when this is not an object). */
-		const FJsonValue* Find(const char* Key) const
-		{
-			if (Type == EType::Object)
-			{
-				for (size_t Index = 0; Index < Keys.size(); ++Index)
-				{
-					if (Keys[Index] == Key)
-					{
-						return &Elements[Index];
-					}
-				}
-			}
-			return nullptr;
-		}
-	};
-
-	/** A strict JSON (RFC 8259) parser with a nesting limit, reporting the byte offset of the first error. */
-	class FJsonParser
-	{
-	public:
-		FJsonParser(const char* InBegin, const char* InEnd) : Begin(InBegin), Cur(InBegin), End(InEnd)
-		{
-		}
-
-		bool Parse(FJsonValue& Out, FString& OutError)
-		{
-			// A UTF-8 byte order mark is tolerated before the text.
-			if (End - Cur >= 3 && std::memcmp(Cur, "\xEF\xBB\xBF", 3) == 0)
-			{
-				Cur += 3;
-			}
-			if (ParseValue(Out, 0))
-			{
-				SkipSpace();
-				if (Cur == End)
-				{
-					return true;
-				}
-				Fail("unexpected text after the JSON value");
-			}
-			OutError = FString::Printf(TEXT("invalid JSON at byte %d: %s"), int32(ErrorAt - Begin), ErrorText);
-			return false;
-		}
-
-	private:
-		static constexpr int32 MaxDepth = 512;
-
-		bool Fail(const char* Text)
-		{
-			ErrorAt = Cur;
-			ErrorText = Text;
-			return false;
-		}
-
-		void SkipSpace()
-		{
-			while (Cur < End && (*Cur == ' ' || *Cur == '\t' || *Cur == '\n' || *Cur == '\r'))
-			{
-				++Cur;
-			}
-		}
-
-		bool Literal(const char* Word)
-		{
-			const size_t Length = std::strlen(Word);
-			if (size_t(End - Cur) < Length || std::memcmp(Cur, Word, Length) != 0)
-			{
-				return Fail("unknown literal");
-			}
-			Cur += Length;
-			return true;
-		}
-
-		bool ParseValue(FJsonValue& Out, int32 Depth)
-		{
-			if (Depth > MaxDepth)
-			{
-				return Fail("nesting too deep");
-			}
-			SkipSpace();
-			if (Cur == End)
-			{
-				return Fail("unexpected end of text");
-			}
-			switch (*Cur)
-			{
-				case '{':
-					return ParseObject(Out, Depth);
-				case '[':
-					return ParseArray(Out, Depth);
-				case '"':
-					Out.Type = FJsonValue::EType::String;
-					return ParseString(Out.String);
-				case 't':
-					Out.Type = FJsonValue::EType::Bool;
-					Out.bBool = true;
-					return Literal("true");
-				case 'f':
-					Out.Type = FJsonValue::EType::Bool;
-					Out.bBool = false;
-					return Literal("false");
-				case 'n':
-					Out.Type = FJsonValue::EType::Null;
-					return Literal("null");
-				default:
-					return ParseNumber(Out);
-			}
-		}
-
-		bool ParseObject(FJsonValue& Out, int32 Depth)
-		{
-			Out.Type = FJsonValue::EType::Object;
-			++Cur;
-			SkipSpace();
-			if (Cur < End && *Cur == '}')
-			{
-				++Cur;
-				return true;
-			}
-			for (;;)
-			{
-				SkipSpace();
-				if (Cur == End || *Cur != '"')
-				{
-					return Fail("expected a member name");
-				}
-				Out.Keys.emplace_back();
-				if (!ParseString(Out.Keys.back()))
-				{
-					return false;
-				}
-				SkipSpace();
-				if (Cur == End || *Cur != ':')
-				{
-					return Fail("expected ':'");
-				}
-				++Cur;
-				Out.Elements.emplace_back();
-				if (!ParseValue(Out.Elements.back(), Depth + 1))
-				{
-					return false;
-				}
-				SkipSpace();
-				if (Cur < End && *Cur == ',')
-				{
-					++Cur;
-					continue;
-				}
-				if (Cur < End && *Cur == '}')
-				{
-					++Cur;
-					return true;
-				}
-				return Fail("expected ',' or '}'");
-			}
-		}
-
-		bool ParseArray(FJsonValue& Out, int32 Depth)
-		{
-			Out.Type = FJsonValue::EType::Array;
-			++Cur;
-			SkipSpace();
-			if (Cur < End && *Cur == ']')
-			{
-				++Cur;
-				return true;
-			}
-			for (;;)
-			{
-				Out.Elements.emplace_back();
-				if (!ParseValue(Out.Elements.back(), Depth + 1))
-				{
-					return false;
-				}
-				SkipSpace();
-				if (Cur < End && *Cur == ',')
-				{
-					++Cur;
-					continue;
-				}
-				if (Cur < End && *Cur == ']')
-				{
-					++Cur;
-					return true;
-				}
-				return Fail("expected ',' or ']'");
-			}
-		}
-
-		bool ParseHex4(uint32& OutCode)
-		{
-			if (End - Cur < 4)
-			{
-				return Fail("truncated \\u escape");
-			}
-			OutCode = 0;
-			for (int32 Index = 0; Index < 4; ++Index, ++Cur)
-			{
-				const char Digit = *Cur;
-				uint32 Value;
-				if (Digit >= '0' && Digit <= '9')
-				{
-					Value = uint32(Digit - '0');
-				}
-				else if (Digit >= 'a' && Digit <= 'f')
-				{
-					Value = uint32(Digit - 'a' + 10);
-				}
-				else if (Digit >= 'A' && Digit <= 'F')
-				{
-					Value = uint32(Digit - 'A' + 10);
-				}
-				else
-				{
-					return Fail("bad hexadecimal digit in \\u escape");
-				}
-				OutCode = OutCode * 16 + Value;
-			}
-			return true;
-		}
-
-		static void AppendUtf8(std::string& Out, uint32 Code)
-		{
-			if (Code < 0x80)
-			{
-				Out += char(Code);
-			}
-			else if (Code < 0x800)
-			{
-				Out += char(0xC0 | (Code >> 6));
-				Out += char(0x80 | (Code & 0x3F));
-			}
-			else if (Code < 0x10000)
-			{
-				Out += char(0xE0 | (Code >> 12));
-				Out += char(0x80 | ((Code >> 6) & 0x3F));
-				Out += char(0x80 | (Code & 0x3F));
-			}
-			else
-			{
-				Out += char(0xF0 | (Code >> 18));
-				Out += char(0x80 | ((Code >> 12) & 0x3F));
-				Out += char(0x80 | ((Code >> 6) & 0x3F));
-				Out += char(0x80 | (Code & 0x3F));
-			}
-		}
-
-		bool ParseString(std::string& Out)
-		{
-			++Cur;
-			for (;;)
-			{
-				if (Cur == End)
-				{
-					return Fail("unterminated string");
-				}
-				const char Char = *Cur;
-				if (Char == '"')
-				{
-					++Cur;
-					return true;
-				}
-				if (uint8(Char) < 0x20)
-				{
-					return Fail("control character in string");
-				}
-				if (Char != '\\')
-				{
-					Out += Char;
-					++Cur;
-					continue;
-				}
-				++Cur;
-				if (Cur == End)
-				{
-					return Fail("unterminated string");
-				}
-				const char Escape = *Cur++;
-				switch (Escape)
-				{
-					case '"':
-					case '\\':
-					case '/':
-						Out += Escape;
-						break;
-					case 'b':
-						Out += '\b';
-						break;
-					case 'f':
-						Out += '\f';
-						break;
-					case 'n':
-						Out += '\n';
-						break;
-					case 'r':
-						Out += '\r';
-						break;
-					case 't':
-						Out += '\t';
-						break;
-					case 'u':
-					{
-						uint32 Code;
-						if (!ParseHex4(Code))
-						{
-							return false;
-						}
-						if (Code >= 0xD800 && Code <= 0xDBFF)
-						{
-							uint32 Low;
-							if (End - Cur < 2 || Cur[0] != '\\' || Cur[1] != 'u')
-							{
-								return Fail("unpaired surrogate in \\u escape");
-							}
-							Cur += 2;
-							if (!ParseHex4(Low))
-							{
-								return false;
-							}
-							if (Low < 0xDC00 || Low > 0xDFFF)
-							{
-								return Fail("unpaired surrogate in \\u escape");
-							}
-							Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
-						}
-						else if (Code >= 0xDC00 && Code <= 0xDFFF)
-						{
-							return Fail("unpaired surrogate in \\u escape");
-						}
-						AppendUtf8(Out, Code);
-						break;
-					}
-					default:
-						--Cur;
-						return Fail("unknown escape in string");
-				}
-			}
-		}
-
-		static bool IsDigit(char Char) { return Char >= '0' && Char <= '9'; }
-
-		bool ParseNumber(FJsonValue& Out)
-		{
-			const char* Start = Cur;
-			const char* Scan = Cur;
-			if (Scan < End && *Scan == '-')
-			{
-				++Scan;
-			}
-			if (Scan == End || !IsDigit(*Scan))
-			{
-				return Fail("unexpected character");
-			}
-			if (*Scan == '0')
-			{
-				++Scan;
-			}
-			else
-			{
-				while (Scan < End && IsDigit(*Scan))
-				{
-					++Scan;
-				}
-			}
-			if (Scan < End && *Scan == '.')
-			{
-				++Scan;
-				if (Scan == End || !IsDigit(*Scan))
-				{
-					Cur = Scan;
-					return Fail("expected a digit after '.'");
-				}
-				while (Scan < End && IsDigit(*Scan))
-				{
-					++Scan;
-				}
-			}
-			if (Scan < End && (*Scan == 'e' || *Scan == 'E'))
-			{
-				++Scan;
-				if (Scan < End && (*Scan == '+' || *Scan == '-'))
-				{
-					++Scan;
-				}
-				if (Scan == End || !IsDigit(*Scan))
-				{
-					Cur = Scan;
-					return Fail("expected a digit in the exponent");
-				}
-				while (Scan < End && IsDigit(*Scan))
-				{
-					++Scan;
-				}
-			}
-			// from_chars rejects a leading '+' only, which the grammar above has already excluded.
-			const std::from_chars_result Result = std::from_chars(Start, Scan, Out.Number);
-			if (Result.ec != std::errc() || !std::isfinite(Out.Number))
-			{
-				return Fail("number out of range");
-			}
-			Out.Type = FJsonValue::EType::Number;
-			Cur = Scan;
-			return true;
-		}
-
-		const char* Begin;
-		const char* Cur;
-		const char* End;
-		const char* ErrorAt = nullptr;
-		const char* ErrorText = "";
-	};
-
 	/** Rotation arithmetic in double precision, so that deep hierarchies compose without float drift. */
 	struct FVec3d
 	{
@@ -570,17 +139,17 @@ namespace
 
 	bool ReadNumbers(const FJsonValue* Value, double* Out, size_t Count)
 	{
-		if (Value->Type != FJsonValue::EType::Array || Value->Elements.size() != Count)
+		if (Value->Type != FJsonValue::EType::Array || Value->Array.size() != Count)
 		{
 			return false;
 		}
 		for (size_t Index = 0; Index < Count; ++Index)
 		{
-			if (Value->Elements[Index].Type != FJsonValue::EType::Number)
+			if (Value->Array[Index].Type != FJsonValue::EType::Number)
 			{
 				return false;
 			}
-			Out[Index] = Value->Elements[Index].Number;
+			Out[Index] = Value->Array[Index].Number;
 		}
 		return true;
 	}
@@ -619,7 +188,7 @@ namespace
 				OutError = FString::Printf(TEXT("node %d has children that are not an array"), NodeIndex);
 				return false;
 			}
-			for (const FJsonValue& Child : Children->Elements)
+			for (const FJsonValue& Child : Children->Array)
 			{
 				const int32 ChildIndex = ReadIndex(Child, NumNodes);
 				if (ChildIndex == INDEX_NONE)
@@ -699,15 +268,15 @@ namespace
 			OutError = TEXT("\"skins\" is not an array");
 			return false;
 		}
-		if (Skins && !Skins->Elements.empty())
+		if (Skins && !Skins->Array.empty())
 		{
-			const FJsonValue* Joints = Skins->Elements[0].Find("joints");
-			if (!Joints || Joints->Type != FJsonValue::EType::Array || Joints->Elements.empty())
+			const FJsonValue* Joints = Skins->Array[0].Find("joints");
+			if (!Joints || Joints->Type != FJsonValue::EType::Array || Joints->Array.empty())
 			{
 				OutError = TEXT("the first skin has no joints");
 				return false;
 			}
-			for (const FJsonValue& Joint : Joints->Elements)
+			for (const FJsonValue& Joint : Joints->Array)
 			{
 				const int32 JointIndex = ReadIndex(Joint, Nodes.size());
 				if (JointIndex == INDEX_NONE)
@@ -802,9 +371,14 @@ namespace
 			return false;
 		}
 
+		const std::string_view JsonText(JsonBegin, size_t(JsonEnd - JsonBegin));
 		FJsonValue Root;
-		if (!FJsonParser(JsonBegin, JsonEnd).Parse(Root, OutError))
+		size_t ErrorOffset = 0;
+		std::string ErrorReason;
+		if (!FJsonValue::Parse(JsonText, Root, ErrorOffset, ErrorReason))
 		{
+			OutError =
+				FString::Printf(TEXT("invalid JSON at byte %lld: %s"), (long long)ErrorOffset, ErrorReason.c_str());
 			return false;
 		}
 		if (Root.Type != FJsonValue::EType::Object)
@@ -825,17 +399,17 @@ namespace
 			return false;
 		}
 		const FJsonValue* NodesJson = Root.Find("nodes");
-		if (!NodesJson || NodesJson->Type != FJsonValue::EType::Array || NodesJson->Elements.empty())
+		if (!NodesJson || NodesJson->Type != FJsonValue::EType::Array || NodesJson->Array.empty())
 		{
 			OutError = TEXT("the file has no nodes");
 			return false;
 		}
 
-		const size_t NumNodes = NodesJson->Elements.size();
+		const size_t NumNodes = NodesJson->Array.size();
 		std::vector<FGltfNode> Nodes(NumNodes);
 		for (size_t Node = 0; Node < NumNodes; ++Node)
 		{
-			if (!ReadNode(NodesJson->Elements[Node], int32(Node), NumNodes, Nodes[Node], OutError))
+			if (!ReadNode(NodesJson->Array[Node], int32(Node), NumNodes, Nodes[Node], OutError))
 			{
 				return false;
 			}
