@@ -1294,29 +1294,38 @@ namespace OstrelHeaderTool
 				}
 			}
 
+			/**
+			 * The specifiers of UENUM(...) or USTRUCT(...) (Macro), which take only metadata and BlueprintType, then
+			 * the doc comment before the marker, into MetaData. Kind names the type in the error for anything else.
+			 */
+			void ReadTypeSpecifiers(const FToken& Marker, FMetaData& MetaData, const std::string& Macro, const std::string& Kind)
+			{
+				for (const FSpecifier& Specifier : ParseSpecifiers(Marker))
+				{
+					if (Specifier.bIsMeta)
+					{
+						AddMeta(MetaData, Specifier);
+					}
+					else if (EqualsIgnoreCase(Specifier.Key, "BlueprintType"))
+					{
+						RequireNoValue(Specifier, Macro);
+						MetaData["BlueprintType"] = "true";
+					}
+					else
+					{
+						Fail(Specifier.Line, "unknown " + Kind + " specifier '" + Specifier.Key + "' in " + Macro + "(...)");
+					}
+				}
+				AddCommentMetaData(MetaData, Marker);
+			}
+
 			// Types: enumerations ------------------------------------------------------------------------------
 
 			void ParseEnum(const FToken& Marker)
 			{
 				FEnumModel Enum;
 				Enum.Line = Marker.Line;
-				for (const FSpecifier& Specifier : ParseSpecifiers(Marker))
-				{
-					if (Specifier.bIsMeta)
-					{
-						AddMeta(Enum.MetaData, Specifier);
-					}
-					else if (EqualsIgnoreCase(Specifier.Key, "BlueprintType"))
-					{
-						RequireNoValue(Specifier, "UENUM");
-						Enum.MetaData["BlueprintType"] = "true";
-					}
-					else
-					{
-						Fail(Specifier.Line, "unknown enumeration specifier '" + Specifier.Key + "' in UENUM(...)");
-					}
-				}
-				AddCommentMetaData(Enum.MetaData, Marker);
+				ReadTypeSpecifiers(Marker, Enum.MetaData, "UENUM", "enumeration");
 				if (!IsWord(Peek(), "enum"))
 				{
 					Fail(Peek().Line, "UENUM(...) must be followed by an enumeration, found " + Describe(Peek()));
@@ -1596,23 +1605,7 @@ namespace OstrelHeaderTool
 			{
 				FStructModel Struct;
 				Struct.Line = Marker.Line;
-				for (const FSpecifier& Specifier : ParseSpecifiers(Marker))
-				{
-					if (Specifier.bIsMeta)
-					{
-						AddMeta(Struct.MetaData, Specifier);
-					}
-					else if (EqualsIgnoreCase(Specifier.Key, "BlueprintType"))
-					{
-						RequireNoValue(Specifier, "USTRUCT");
-						Struct.MetaData["BlueprintType"] = "true";
-					}
-					else
-					{
-						Fail(Specifier.Line, "unknown structure specifier '" + Specifier.Key + "' in USTRUCT(...)");
-					}
-				}
-				AddCommentMetaData(Struct.MetaData, Marker);
+				ReadTypeSpecifiers(Marker, Struct.MetaData, "USTRUCT", "structure");
 				if (!IsWord(Peek(), "struct") && !IsWord(Peek(), "class"))
 				{
 					Fail(Peek().Line, "USTRUCT(...) must be followed by a structure, found " + Describe(Peek()));
