@@ -24,6 +24,25 @@ namespace
 		}
 	}
 
+	/** One row of the panel: Label on the left half, Value on the right half. */
+	TSharedRef<SWidget> MakeLabelledRow(const FText& Label, const TSharedRef<SWidget>& Value)
+	{
+		return SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot()
+			.HAlign(HAlign_Left)
+			.FillWidth(0.5f)
+			[
+				SNew(STextBlock)
+				.Text(Label)
+			]
+			+ SHorizontalBox::Slot()
+			.HAlign(HAlign_Right)
+			.FillWidth(0.5f)
+			[
+				Value
+			];
+	}
+
 	bool ReadEndpoint(const TWeakPtr<SEditableTextBox>& WeakBox, FIPv4Endpoint& OutEndpoint)
 	{
 		TSharedPtr<SEditableTextBox> Box = WeakBox.Pin();
@@ -44,61 +63,25 @@ void SOstrelLiveLinkSourceFactory::Construct(const FArguments& Args)
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Left)
-				.FillWidth(0.5f)
-				[
-					SNew(STextBlock)
-					.Text(LOCTEXT("OstrelLocalPortNumber", "Local Address"))
-				]
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Right)
-				.FillWidth(0.5f)
-				[
+				MakeLabelledRow(LOCTEXT("OstrelLocalPortNumber", "Local Address"),
 					SAssignNew(LocalAddressTextBox, SEditableTextBox)
 					.Text(FText::FromString(DefaultLocalEndpoint.ToString()))
-					.OnTextCommitted(this, &SOstrelLiveLinkSourceFactory::OnLocalAddressCommitted)
-				]
+					.OnTextCommitted(this, &SOstrelLiveLinkSourceFactory::OnLocalAddressCommitted))
 			]
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Left)
-				.FillWidth(0.5f)
-				[
-					SNew(STextBlock)
-					.Text(LOCTEXT("IsUDP", "Is UDP"))
-				]
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Right)
-				.FillWidth(0.5f)
-				[
+				MakeLabelledRow(LOCTEXT("IsUDP", "Is UDP"),
 					SAssignNew(UDPCheckBox, SCheckBox)
-					.IsChecked(ECheckBoxState::Checked)
-				]
+					.IsChecked(ECheckBoxState::Checked))
 			]
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Left)
-				.FillWidth(0.5f)
-				[
-					SNew(STextBlock)
-					.Text(LOCTEXT("OstrelRemotePortNumber", "Remote Address"))
-				]
-				+ SHorizontalBox::Slot()
-				.HAlign(HAlign_Right)
-				.FillWidth(0.5f)
-				[
+				MakeLabelledRow(LOCTEXT("OstrelRemotePortNumber", "Remote Address"),
 					SAssignNew(RemoteAddressTextBox, SEditableTextBox)
 					.Text(FText::FromString(DefaultRemoteEndpoint.ToString()))
-					.OnTextCommitted(this, &SOstrelLiveLinkSourceFactory::OnRemoteAddressCommitted)
-				]
+					.OnTextCommitted(this, &SOstrelLiveLinkSourceFactory::OnRemoteAddressCommitted))
 			]
 			+ SVerticalBox::Slot()
 			.HAlign(HAlign_Right)
