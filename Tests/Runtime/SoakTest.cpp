@@ -253,6 +253,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 	FLiveLinkClient Client;
 	const int64 ResidentAtStart = ResidentBytes();
 	const int64 HeapAtStart = HeapInUseBytes();
+	const int32 NamesAtStart = FName::GetNameTableSize();
 
 	FEmulatorProcess TcpEmulator({"--tcp-listen", "127.0.0.1:0", "--wait-clients", "1", "--synthetic", std::to_string(Performers), "--rate", Rate,
 		"--seconds", SecondsText, "--displacement", "--reference", "--split-writes", "--fault-marker", "0.002", "--seed", "12"});
@@ -334,6 +335,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 		10.0);
 	const int64 ResidentAtEnd = ResidentBytes();
 	const int64 HeapAtEnd = HeapInUseBytes();
+	const int32 NamesAtEnd = FName::GetNameTableSize();
 	ResidentPeak = std::max(ResidentPeak, ResidentAtEnd);
 	const int64 UdpGood = UdpSent - (UdpFaults - UdpForeign);
 
@@ -342,6 +344,8 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 		Megabytes(ResidentAfterWarmUp), WarmUpSeconds, Megabytes(ResidentAtEnd), Megabytes(ResidentPeak));
 	std::printf("  heap in use: %.2f MiB at start, %.2f MiB after %.0f s, %.2f MiB at the end\n", Megabytes(HeapAtStart),
 		Megabytes(HeapAfterWarmUp), WarmUpSeconds, Megabytes(HeapAtEnd));
+	// Every packet's name field becomes a name, foreign datagrams included, and names are never removed.
+	std::printf("  name table: %d names at start, %d at the end\n", NamesAtStart, NamesAtEnd);
 	std::printf("  udp: %lld packets sent, %lld faults injected (%lld foreign datagrams), %lld good packets, %lld frames, %lld datagrams "
 				"dropped by the socket\n",
 		(long long)UdpSent, (long long)UdpFaults, (long long)UdpForeign, (long long)UdpGood, (long long)UdpFrames, (long long)SocketDrops);
