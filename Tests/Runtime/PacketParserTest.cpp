@@ -119,6 +119,50 @@ TEST(PacketParser, ParseHeaderAcceptsOnlyWellFormedHeaders)
 	EXPECT_TRUE(Log.Messages("OstrelLiveLink").empty());
 }
 
+TEST(PacketParser, NamesAreMadeOnlyForAcceptedHeaders)
+{
+	// Foreign or broken packets must not grow the name table, which never shrinks; a new performer's first good
+	// packet makes its name.
+	struct FCase
+	{
+		const char* Name;
+		void (*Break)(FPacketBuilder&);
+		int ExtraBytes;
+	};
+	const FCase Cases[] = {
+		{"BeginMarkerWrong", [](FPacketBuilder& P) { P.HeaderBegin = 0x1234; }, 0},
+		{"EndMarkerWrong", [](FPacketBuilder& P) { P.HeaderEnd = 0x1234; }, 0},
+		{"DataCountTooLarge", [](FPacketBuilder& P) { P.WithBodyFloats(3).DataCount = 4; }, 0},
+		{"OneByteMore", [](FPacketBuilder&) {}, 1},
+	};
+	// Whatever the parser makes once, on its first use, is not counted.
+	EXPECT_TRUE(FPacketParser().ParseHeader(MakePacket(FPacketBuilder().Build())));
+	for (const FCase& Case : Cases)
+	{
+		const std::string Text = std::string("Unlisted") + Case.Name;
+		FPacketBuilder Broken;
+		Broken.AvatarName = Text;
+		Case.Break(Broken);
+		std::vector<uint8_t> Bytes = Broken.Build();
+		Bytes.resize(Bytes.size() + Case.ExtraBytes, 0);
+		const int32 NamesBefore = FName::GetNameTableSize();
+		FPacketParser Parser;
+		EXPECT_FALSE(Parser.ParseHeader(MakePacket(Bytes))) << Case.Name;
+		EXPECT_TRUE(Parser.Header.AvatarName.IsNone()) << Case.Name;
+		EXPECT_EQ(FName::GetNameTableSize(), NamesBefore) << Case.Name;
+		EXPECT_TRUE(FName(Text.c_str(), FNAME_Find).IsNone()) << Case.Name;
+
+		FPacketBuilder Good;
+		Good.AvatarName = Text;
+		EXPECT_TRUE(Parser.ParseHeader(MakePacket(Good.Build()))) << Case.Name;
+		EXPECT_EQ(Parser.Header.AvatarName.ToString(), FString(Text.c_str())) << Case.Name;
+		EXPECT_EQ(FName::GetNameTableSize(), NamesBefore + 1) << Case.Name;
+
+		EXPECT_FALSE(Parser.ParseHeader(MakePacket(Bytes))) << Case.Name;
+		EXPECT_EQ(Parser.Header.AvatarName, FName(Text.c_str())) << "a known name is read from any packet";
+	}
+}
+
 TEST(PacketParser, HeaderFieldsFollowTheReflectedDeclaration)
 {
 	FPacketBuilder Packet;

@@ -118,14 +118,14 @@ void FPoseHolder::FillFrameData(FLiveLinkFrameDataStruct& FrameData) const
 	}
 }
 
-int32 FPacketParser::ReadReflectedFields(const UStruct* Struct, void* Container, const uint8* Bytes, int32 Length)
+int32 FPacketParser::ReadReflectedFields(const UStruct* Struct, void* Container, const uint8* Bytes, int32 Length, EFindName NameFindType)
 {
-	return WalkWireFields(Struct, Length, [Container, Bytes](const UProperty* Property, int32 Offset, int32 Width) {
+	return WalkWireFields(Struct, Length, [Container, Bytes, NameFindType](const UProperty* Property, int32 Offset, int32 Width) {
 		void* Value = Property->ContainerPtrToValuePtr<void>(Container);
 		int32 ReadOffset = Offset;
 		if (Width == 32)
 		{
-			*static_cast<FName*>(Value) = FName(*GetString(Bytes, ReadOffset, Width));
+			*static_cast<FName*>(Value) = FName(*GetString(Bytes, ReadOffset, Width), NameFindType);
 		}
 		else if (Width == 4)
 		{
@@ -145,9 +145,10 @@ int32 FPacketParser::ReadReflectedFields(const UStruct* Struct, void* Container,
 	});
 }
 
-bool FPacketParser::ReadHeaderFields(const FArrayReaderPtr& Data)
+bool FPacketParser::ReadHeaderFields(const FArrayReaderPtr& Data, EFindName NameFindType)
 {
-	return ReadReflectedFields(FMVPacketHeader::StaticStruct(), &Header, Data->GetData(), Data->Num()) == MVPacketHeaderSize;
+	return ReadReflectedFields(FMVPacketHeader::StaticStruct(), &Header, Data->GetData(), Data->Num(), NameFindType) ==
+		MVPacketHeaderSize;
 }
 
 bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
@@ -157,7 +158,9 @@ bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
 	{
 		return false;
 	}
-	if (!ReadHeaderFields(Data))
+	// The name is only looked up here: every datagram of 64 bytes or more gets this far, and a name once made is
+	// never removed, so making the names of foreign or broken packets would grow the name table without end.
+	if (!ReadHeaderFields(Data, FNAME_Find))
 	{
 		UE_LOG(OstrelLiveLink, Error, TEXT("Parse packet header failed."));
 		return false;
@@ -166,7 +169,16 @@ bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
 	{
 		return false;
 	}
-	return Packet.Num() == MVPacketHeaderSize + 4 * int32(Header.DataCount);
+	if (Packet.Num() != MVPacketHeaderSize + 4 * int32(Header.DataCount))
+	{
+		return false;
+	}
+	if (Header.AvatarName.IsNone())
+	{
+		// An accepted header with a name not made before (or an empty one): read it again, making the name.
+		ReadHeaderFields(Data, FNAME_Add);
+	}
+	return true;
 }
 
 bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHolder, ESPMode::ThreadSafe> PoseHolder, uint32& AvatarID,

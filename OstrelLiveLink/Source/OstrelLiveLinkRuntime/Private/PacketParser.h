@@ -105,18 +105,23 @@ public:
 		Offset = Cursor;
 	}
 
-	/** The header of the latest packet that got past the length check. */
+	/**
+	 * The header of the latest packet that got past the length check. Its AvatarName is None when the packet was
+	 * refused and its name had not been made before: names are made only for accepted headers.
+	 */
 	FMVPacketHeader Header;
 
 	/**
 	 * Walks the reflected fields of Struct (its own, in declaration order) over Bytes, storing each value into its
 	 * field of Container; returns the number of wire bytes the fields take, or INDEX_NONE (having stored the fields
-	 * before it) when a field would end beyond Length.
+	 * before it) when a field would end beyond Length. NameFindType says whether the text of a name field is added
+	 * to the name table or only looked up (None when absent).
 	 */
-	static int32 ReadReflectedFields(const UStruct* Struct, void* Container, const uint8* Bytes, int32 Length);
+	static int32 ReadReflectedFields(const UStruct* Struct, void* Container, const uint8* Bytes, int32 Length,
+		EFindName NameFindType = FNAME_Add);
 
 private:
-	bool ReadHeaderFields(const FArrayReaderPtr& Data);
+	bool ReadHeaderFields(const FArrayReaderPtr& Data, EFindName NameFindType);
 };
 
 /** The size of the header on the wire. */
