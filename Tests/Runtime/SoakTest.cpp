@@ -344,7 +344,7 @@ TEST(OstrelLiveLinkSoak, DISABLED_SixteenPerformersAt240HzOverBothTransports)
 		Megabytes(ResidentAfterWarmUp), WarmUpSeconds, Megabytes(ResidentAtEnd), Megabytes(ResidentPeak));
 	std::printf("  heap in use: %.2f MiB at start, %.2f MiB after %.0f s, %.2f MiB at the end\n", Megabytes(HeapAtStart),
 		Megabytes(HeapAfterWarmUp), WarmUpSeconds, Megabytes(HeapAtEnd));
-	// Every packet's name field becomes a name, foreign datagrams included, and names are never removed.
+	// Names are never removed, so the table must not grow with refused packets: only accepted headers make names.
 	std::printf("  name table: %d names at start, %d at the end\n", NamesAtStart, NamesAtEnd);
 	std::printf("  udp: %lld packets sent, %lld faults injected (%lld foreign datagrams), %lld good packets, %lld frames, %lld datagrams "
 				"dropped by the socket\n",

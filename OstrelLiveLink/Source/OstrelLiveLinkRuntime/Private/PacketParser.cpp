@@ -33,7 +33,7 @@ namespace
 		static const FWirePropertyClasses Classes;
 		const UClass* Class = Property->GetClass();
 		// None of the tested classes derives from another, so a class that is exactly one of them passes its own
-		// test first: the common case needs no walk up the class chain.
+		// test first: the 16- and 32-bit fields, most of the header, need no walk up the class chain.
 		if (Class == Classes.UInt16 || Class == Classes.Int16)
 		{
 			return 2;
@@ -41,10 +41,6 @@ namespace
 		if (Class == Classes.UInt32 || Class == Classes.Float || Class == Classes.Int)
 		{
 			return 4;
-		}
-		if (Class == Classes.Byte)
-		{
-			return 1;
 		}
 		if (Class->IsChildOf(Classes.Byte))
 		{
