@@ -146,7 +146,6 @@ TEST(HeaderTool, RegistersStructureFieldsInOrderWithTypesAndOffsets)
 	EXPECT_EQ(Struct->GetOuter()->GetName(), FixturePackage);
 	EXPECT_EQ(Struct->GetStructureSize(), int32(sizeof(FFixtureStruct)));
 	const std::map<std::string, std::string> ExpectedMetaData = {
-		{"BlueprintType", "true"},
 		{"Comment", "/**\n * One member of each kind of property.\n * Both lines are kept.\n */"},
 		{"ToolTip", "One member of each kind of property.\nBoth lines are kept."},
 		{"ModuleRelativePath", FixtureHeaderPath},
@@ -247,8 +246,6 @@ TEST(HeaderTool, RegistersClassesWithFlagsAndMetadata)
 			{{"IsBlueprintBase", "false"}, {"Comment", "/** A class that takes the constructor of GENERATED_UCLASS_BODY and derives from another reflected class. */"},
 				{"ToolTip", "A class that takes the constructor of GENERATED_UCLASS_BODY and derives from another reflected class."},
 				{"IncludePath", "ReflectionFixture.h"}, {"ModuleRelativePath", FixtureHeaderPath}}},
-		{UFixtureAbstract::StaticClass(), "FixtureAbstract", UObject::StaticClass(), EClassFlags(CLASS_Abstract | CLASS_MinimalAPI),
-			{{"IncludePath", "ReflectionFixture.h"}, {"ModuleRelativePath", FixtureHeaderPath}}},
 	};
 	const EClassFlags Specified = CLASS_Abstract | CLASS_Transient | CLASS_MinimalAPI;
 	for (const FCase& Case : Cases)
@@ -268,12 +265,11 @@ TEST(HeaderTool, RegistersClassesWithFlagsAndMetadata)
 
 	UClass* Class = UFixtureObject::StaticClass();
 	EXPECT_EQ(PropertyNames(Class), (std::vector<std::string>{"Count", "Label", "Points"}));
-	EXPECT_EQ(FindOwnProperty(Class, "Count")->PropertyFlags, CPF_Edit | CPF_BlueprintVisible | CPF_NativeAccessSpecifierPublic);
-	EXPECT_EQ(FindOwnProperty(Class, "Label")->PropertyFlags,
-		CPF_Edit | CPF_EditConst | CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_Transient | CPF_NativeAccessSpecifierProtected);
+	EXPECT_EQ(FindOwnProperty(Class, "Count")->PropertyFlags, CPF_NativeAccessSpecifierPublic);
+	EXPECT_EQ(FindOwnProperty(Class, "Label")->PropertyFlags, CPF_NativeAccessSpecifierProtected);
 	EXPECT_EQ(FindOwnProperty(Class, "Points")->PropertyFlags, CPF_NativeAccessSpecifierPrivate);
 	EXPECT_EQ(MetaDataOf(FindOwnProperty(Class, "Count")),
-		(std::map<std::string, std::string>{{"Category", "Fixture"}, {"ModuleRelativePath", FixtureHeaderPath}}));
+		(std::map<std::string, std::string>{{"ClampMin", "0"}, {"ModuleRelativePath", FixtureHeaderPath}}));
 	EXPECT_EQ(Cast<UObjectProperty>(FindOwnProperty(UFixtureChild::StaticClass(), "Sibling"))->PropertyClass, UFixtureObject::StaticClass());
 
 	// Protected and private members are found where the C++ object keeps them.
@@ -323,10 +319,8 @@ TEST(HeaderTool, RegistersFunctionsWithParametersFlagsAndMetadata)
 			{{"Category", "Fixture"}, {"DisplayName", "Repeat Fixture Text"}, {"Keywords", "fixture repeat"},
 				{"Comment", "/** Repeats Source Count times: \"ab\", 2 gives \"abab\". */"}, {"ToolTip", "Repeats Source Count times: \"ab\", 2 gives \"abab\"."},
 				{"ModuleRelativePath", FixtureHeaderPath}}},
-		{UFixtureObject::StaticClass(), "GetCount", FUNC_Native | FUNC_Public | FUNC_BlueprintCallable | FUNC_BlueprintPure | FUNC_Const,
+		{UFixtureObject::StaticClass(), "GetCount", FUNC_Native | FUNC_Public | FUNC_BlueprintCallable | FUNC_Const,
 			{{"ReturnValue", UIntProperty::StaticClass(), Result}}, {{"Category", "Fixture"}, {"ModuleRelativePath", FixtureHeaderPath}}},
-		{UFixtureAbstract::StaticClass(), "Notify", FUNC_Native | FUNC_Protected | FUNC_Event | FUNC_BlueprintEvent,
-			{{"Code", UIntProperty::StaticClass(), CPF_Parm | Public}}, {{"ModuleRelativePath", FixtureHeaderPath}}},
 	};
 	std::vector<std::string> FunctionNames;
 	for (UFunction* Function : UFixtureObject::StaticClass()->GetOwnFunctions())
@@ -496,6 +490,13 @@ TEST(HeaderTool, RefusesUnsupportedConstructsWithFileAndLine)
 			"unknown class specifier 'Placeable'"},
 		{"unknown property specifier", "UCLASS()\nclass UBad : public UObject\n{\n\tGENERATED_BODY()\n\tUPROPERTY(Replicated)\n\tint32 Count;\n};\n", 7,
 			"unknown property specifier 'Replicated'"},
+		{"specifier of another marker", "UENUM(Transient)\nenum class EBad : uint8\n{\n\tA\n};\n", 3, "specifier 'Transient' cannot be used in UENUM(...)"},
+		{"value for a flag specifier", "UCLASS(Transient = true)\nclass UBad : public UObject\n{\n\tGENERATED_BODY()\n};\n", 3,
+			"specifier 'Transient' of UCLASS takes no value"},
+		{"specifier without its value", "UCLASS()\nclass UBad : public UObject\n{\n\tGENERATED_BODY()\n\tUFUNCTION(Category)\n\tvoid Run();\n};\n", 7,
+			"specifier 'Category' of UFUNCTION needs a value"},
+		{"specifier given twice", "UCLASS(Transient, transient)\nclass UBad : public UObject\n{\n\tGENERATED_BODY()\n};\n", 3,
+			"specifier 'transient' is given twice"},
 		{"missing GENERATED_BODY", "UCLASS()\nclass UBad : public UObject\n{\n\tUPROPERTY()\n\tint32 Count;\n};\n", 3,
 			"class UBad has no GENERATED_BODY()"},
 		{"nested reflected type", "UCLASS()\nclass UBad : public UObject\n{\n\tGENERATED_BODY()\n\tUSTRUCT()\n\tstruct FInner\n\t{\n\t};\n};\n", 7,

@@ -713,18 +713,14 @@ namespace OstrelHeaderTool
 					Arguments.push_back("P." + Parameter.Name);
 				}
 				const std::string Call = Function.Kind == EFunctionKind::NativeEvent ? Function.Name + "_Implementation" : Function.Name;
-				const bool bCallsNative = Function.Kind != EFunctionKind::ImplementableEvent;
-				Out += "void " + Class.Name + "::exec" + Function.Name + "(UObject*" + (bCallsNative && !Function.bStatic ? " Context" : "") + ", void*" +
-					(bCallsNative && HasParms(Function) ? " Parms" : "") + ")\n{\n";
-				if (bCallsNative)
+				Out += "void " + Class.Name + "::exec" + Function.Name + "(UObject*" + (!Function.bStatic ? " Context" : "") + ", void*" +
+					(HasParms(Function) ? " Parms" : "") + ")\n{\n";
+				if (HasParms(Function))
 				{
-					if (HasParms(Function))
-					{
-						AddLine(Out, 1, Parms + "& P = *static_cast<" + Parms + "*>(Parms);");
-					}
-					const std::string Target = Function.bStatic ? Class.Name + "::" : "static_cast<" + Class.Name + "*>(Context)->";
-					AddLine(Out, 1, std::string(Function.bHasReturn ? "P.ReturnValue = " : "") + Target + Call + "(" + Join(Arguments, ", ") + ");");
+					AddLine(Out, 1, Parms + "& P = *static_cast<" + Parms + "*>(Parms);");
 				}
+				const std::string Target = Function.bStatic ? Class.Name + "::" : "static_cast<" + Class.Name + "*>(Context)->";
+				AddLine(Out, 1, std::string(Function.bHasReturn ? "P.ReturnValue = " : "") + Target + Call + "(" + Join(Arguments, ", ") + ");");
 				Out += "}\n\n";
 
 				if (Function.Kind != EFunctionKind::Native)
@@ -813,19 +809,7 @@ namespace OstrelHeaderTool
 					Flags.push_back("FUNC_Static");
 				}
 				Flags.push_back(Function.Access == EAccess::Public ? "FUNC_Public" : Function.Access == EAccess::Protected ? "FUNC_Protected" : "FUNC_Private");
-				if (Function.bBlueprintCallable)
-				{
-					Flags.push_back("FUNC_BlueprintCallable");
-				}
-				if (Function.bBlueprintPure)
-				{
-					Flags.push_back("FUNC_BlueprintPure");
-				}
-				if (Function.Kind != EFunctionKind::Native)
-				{
-					Flags.push_back("FUNC_Event");
-					Flags.push_back("FUNC_BlueprintEvent");
-				}
+				Flags.insert(Flags.end(), Function.SpecifierFlags.begin(), Function.SpecifierFlags.end());
 				if (Function.bConst)
 				{
 					Flags.push_back("FUNC_Const");
@@ -875,18 +859,7 @@ namespace OstrelHeaderTool
 				MetaData["ModuleRelativePath"] = Info.ModuleRelativePath;
 				const std::string MetaDataArgs = EmitMetaData(Out, 2, "MetaData", MetaData);
 				std::vector<std::string> Flags = {"CLASS_Native"};
-				if (Class.bAbstract)
-				{
-					Flags.push_back("CLASS_Abstract");
-				}
-				if (Class.bTransient)
-				{
-					Flags.push_back("CLASS_Transient");
-				}
-				if (Class.bMinimalAPI)
-				{
-					Flags.push_back("CLASS_MinimalAPI");
-				}
+				Flags.insert(Flags.end(), Class.SpecifierFlags.begin(), Class.SpecifierFlags.end());
 				const std::string AddReferencedObjects = Class.bDeclaresAddReferencedObjects ? "&" + Class.Name + "::AddReferencedObjects" : std::string("nullptr");
 				AddLine(Out, 2, "static const UECodeGen_Private::FClassParams Params = {" + CString(Class.Name.substr(1)) + ", " + CString(Package) + ", &" +
 					Class.SuperName + "::StaticClass, " + FlagsExpression("EClassFlags", Flags, "CLASS_None") + ", int32(sizeof(" + Class.Name +

@@ -91,7 +91,7 @@ namespace OstrelHeaderTool
 		std::string Name;
 		FTypeRef Type;
 		EAccess Access = EAccess::Public;
-		/** EPropertyFlags names from the specifiers (editability, visibility, Transient), e.g. "CPF_Edit". */
+		/** EPropertyFlags names the specifiers set, in their order. */
 		std::vector<std::string> SpecifierFlags;
 		FMetaData MetaData;
 		int Line = 0;
@@ -111,8 +111,6 @@ namespace OstrelHeaderTool
 		Native,
 		/** BlueprintNativeEvent: the C++ function is generated and calls ProcessEvent; the body is Name_Implementation. */
 		NativeEvent,
-		/** BlueprintImplementableEvent: generated C++ function, no native body. */
-		ImplementableEvent,
 	};
 
 	struct FFunctionModel
@@ -122,8 +120,8 @@ namespace OstrelHeaderTool
 		EAccess Access = EAccess::Public;
 		bool bStatic = false;
 		bool bConst = false;
-		bool bBlueprintCallable = false;
-		bool bBlueprintPure = false;
+		/** EFunctionFlags names the specifiers set, in their order ("FUNC_BlueprintCallable"). */
+		std::vector<std::string> SpecifierFlags;
 		/** Empty ReturnType.TypeName with bHasReturn false means void. */
 		bool bHasReturn = false;
 		FTypeRef ReturnType;
@@ -143,9 +141,8 @@ namespace OstrelHeaderTool
 	{
 		std::string Name;
 		std::string SuperName;
-		bool bAbstract = false;
-		bool bTransient = false;
-		bool bMinimalAPI = false;
+		/** EClassFlags names the specifiers set, in their order ("CLASS_Transient"). */
+		std::vector<std::string> SpecifierFlags;
 		FMetaData MetaData;
 		std::vector<FPropertyModel> Properties;
 		std::vector<FFunctionModel> Functions;

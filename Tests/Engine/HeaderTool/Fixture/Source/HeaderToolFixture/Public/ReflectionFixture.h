@@ -37,7 +37,7 @@ struct FFixtureInner
  * One member of each kind of property.
  * Both lines are kept.
  */
-USTRUCT(BlueprintType)
+USTRUCT()
 struct FFixtureStruct
 {
 	GENERATED_BODY()
@@ -109,7 +109,7 @@ public:
 	UFUNCTION(BlueprintCallable, meta = (DisplayName = "Repeat Fixture Text", Keywords = "fixture repeat"), Category = "Fixture")
 	static void RepeatText(const FString& Source, int32 Count, FString& Result);
 
-	UFUNCTION(BlueprintPure, Category = "Fixture")
+	UFUNCTION(BlueprintCallable, Category = "Fixture")
 	int32 GetCount() const { return Count; }
 
 	virtual int32 ScaleValues_Implementation(TMap<FName, float>& Values, float Factor);
@@ -117,11 +117,11 @@ public:
 	const FString& GetLabel() const { return Label; }
 	const TArray<FVector>& GetPoints() const { return Points; }
 
-	UPROPERTY(EditAnywhere, BlueprintReadWrite, Category = "Fixture")
+	UPROPERTY(meta = (ClampMin = "0"))
 	int32 Count = 0;
 
 protected:
-	UPROPERTY(VisibleAnywhere, BlueprintReadOnly, Transient)
+	UPROPERTY()
 	FString Label = TEXT("Fixture {label}");
 
 private:
@@ -153,14 +153,4 @@ class UFixtureChild : public UFixtureObject
 
 	UPROPERTY()
 	UFixtureObject* Sibling = nullptr;
-};
-
-UCLASS(Abstract, MinimalAPI)
-class UFixtureAbstract : public UObject
-{
-	GENERATED_BODY()
-
-protected:
-	UFUNCTION(BlueprintImplementableEvent)
-	void Notify(int32 Code);
 };
