@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes BENCHMARKS.md and its SVG plots from the JSON output of the benchmark programs.
+"""Writes BENCHMARKS.md and its SVG plots from the JSON output of the benchmark programs and the end-to-end runner.
 
 Standard library only. Called by scripts/benchmarks.sh; it can be run again on kept results:
     python3 scripts/benchmark_report.py --results build-bench/benchmark-results --build build-bench \
@@ -71,6 +71,16 @@ def load_program(path):
             continue
         grouped.setdefault(record.get("run_name", record["name"]), []).append(record)
     return {name: Run(name, records) for name, records in grouped.items()}, data.get("context", {})
+
+
+def load_end_to_end(path):
+    """The runs of the end-to-end runner's JSON output (EndToEndRunner --output), by run name, and the whole file."""
+    data = json.loads(path.read_text())
+    runs = {}
+    for measurement in data.get("measurements", []):
+        if measurement.get("runs"):
+            runs[measurement["name"]] = Run(measurement["name"], measurement["runs"])
+    return runs, data
 
 
 def runs_of(runs, base):
@@ -427,6 +437,8 @@ def main():
     contexts = {}
     for path in sorted(args.results.glob("*Benchmark.json")):
         programs[path.stem], contexts[path.stem] = load_program(path)
+    e2e_path = args.results / "EndToEnd.json"
+    e2e, e2e_data = load_end_to_end(e2e_path) if e2e_path.exists() else ({}, {})
     environment = {}
     if (args.results / "environment.json").exists():
         environment = json.loads((args.results / "environment.json").read_text())
@@ -437,14 +449,14 @@ def main():
     out = []
     aims = []
     any_context = next(iter(contexts.values()), {})
-    date = environment.get("date") or any_context.get("date", "")
-    reps = sorted({run.repetitions for runs in programs.values() for run in runs.values()})
+    date = environment.get("date") or any_context.get("date") or e2e_data.get("date", "")
+    reps = sorted({run.repetitions for runs in list(programs.values()) + [e2e] for run in runs.values()})
 
     out.append("# Benchmarks\n")
     out.append(
-        "Written by `scripts/benchmarks.sh`, which builds the Google Benchmark programs under `Benchmarks/` "
-        "(Development configuration: `-O2 -g`, assertions on) in `build-bench`, runs each with JSON output and "
-        "writes this page; the raw results stay in `build-bench/benchmark-results/`.\n"
+        "Written by `scripts/benchmarks.sh`, which builds the Google Benchmark programs and the end-to-end runner "
+        "under `Benchmarks/` (Development configuration: `-O2 -g`, assertions on) in `build-bench`, runs each with "
+        "JSON output and writes this page; the raw results stay in `build-bench/benchmark-results/`.\n"
     )
     out.append(table(["", ""], [
         ["Date (UTC)", date],
@@ -552,7 +564,6 @@ def main():
             table(["benchmark", "CPU ns", "wall ns", "items/s"], rows)]))
 
     # End to end
-    e2e = programs.get("EndToEndBenchmark", {})
     if e2e:
         text = ["## End to end on loopback\n",
                 "A second thread sends 1504-byte packets (displacement and reference) to a started network object: a real "
@@ -561,15 +572,15 @@ def main():
                 "drain the socket, read each packet's send stamp. Each packet carries its send time in its root position; "
                 "the client stamps every frame it accepts, and a frame observer turns the two into a latency.\n"]
 
-        performers = sorted({run.param("performers") for run in runs_of(e2e, "BM_UdpLosslessRate")} |
-                            {run.param("performers") for run in runs_of(e2e, "BM_TcpSaturatedRate")})
+        performers = sorted({run.param("performers") for run in runs_of(e2e, "UdpLosslessRate")} |
+                            {run.param("performers") for run in runs_of(e2e, "TcpSaturatedRate")})
         rows = []
         curve = {key: [] for key in ("udp_bare", "udp_plugin", "tcp_bare", "tcp_plugin")}
         for count in performers:
-            udp_bare = find(e2e, "BM_UdpLosslessRate", receiver=0, performers=count)
-            udp_plugin = find(e2e, "BM_UdpLosslessRate", receiver=1, performers=count)
-            tcp_bare = find(e2e, "BM_TcpSaturatedRate", receiver=0, performers=count)
-            tcp_plugin = find(e2e, "BM_TcpSaturatedRate", receiver=1, performers=count)
+            udp_bare = find(e2e, "UdpLosslessRate", receiver="bare", performers=count)
+            udp_plugin = find(e2e, "UdpLosslessRate", receiver="plugin", performers=count)
+            tcp_bare = find(e2e, "TcpSaturatedRate", receiver="bare", performers=count)
+            tcp_plugin = find(e2e, "TcpSaturatedRate", receiver="plugin", performers=count)
             values = {
                 "udp_bare": udp_bare.get("lossless_pps") if udp_bare else None,
                 "udp_plugin": udp_plugin.get("lossless_pps") if udp_plugin else None,
@@ -610,9 +621,9 @@ def main():
                                  f"{fmt(worst)}x", verdict(worst >= 0.8)])
 
         latency_rows = []
-        for transport_index, transport in ((0, "UDP"), (1, "TCP")):
-            bare = find(e2e, "BM_Latency", transport=transport_index, receiver=0)
-            plugin = find(e2e, "BM_Latency", transport=transport_index, receiver=1)
+        for transport_key, transport in (("udp", "UDP"), ("tcp", "TCP")):
+            bare = find(e2e, "Latency", transport=transport_key, receiver="bare")
+            plugin = find(e2e, "Latency", transport=transport_key, receiver="plugin")
             for label, run in (("bare socket loop", bare), ("plug-in, frame in client", plugin)):
                 if run:
                     latency_rows.append([transport, label, fmt(run.get("p50_us")), fmt(run.get("p90_us")), fmt(run.get("p99_us")),
@@ -644,8 +655,8 @@ def main():
                             "The histogram pools the samples of every repetition; dashed lines mark the medians.\n")
 
         stop_rows = []
-        for transport_index, transport in ((0, "UDP"), (1, "TCP")):
-            run = find(e2e, "BM_StopUnderFlood", transport=transport_index)
+        for transport_key, transport in (("udp", "UDP"), ("tcp", "TCP")):
+            run = find(e2e, "StopUnderFlood", transport=transport_key)
             if run:
                 stop_rows.append([transport, fmt(run.get("stop_median_ms")), fmt(run.get("stop_max_ms")),
                                   fmt(run.get("flood_frames_per_s"))])
@@ -657,12 +668,12 @@ def main():
             text.append(table(["transport", "median ms", "worst ms", "frames/s pushed during the flood"], stop_rows))
 
         cpu_rows = []
-        cpu_curve = {0: [], 1: []}
-        cpu_performers = sorted({run.param("performers") for run in runs_of(e2e, "BM_CpuPerPerformerAt120Hz")})
+        cpu_curve = {"bare": [], "plugin": []}
+        cpu_performers = sorted({run.param("performers") for run in runs_of(e2e, "CpuPerPerformerAt120Hz")})
         for count in cpu_performers:
-            bare = find(e2e, "BM_CpuPerPerformerAt120Hz", receiver=0, performers=count)
-            plugin = find(e2e, "BM_CpuPerPerformerAt120Hz", receiver=1, performers=count)
-            for receiver, run in ((0, bare), (1, plugin)):
+            bare = find(e2e, "CpuPerPerformerAt120Hz", receiver="bare", performers=count)
+            plugin = find(e2e, "CpuPerPerformerAt120Hz", receiver="plugin", performers=count)
+            for receiver, run in (("bare", bare), ("plugin", plugin)):
                 if run:
                     cpu_curve[receiver].append((count, run.get("cpu_percent_per_performer")))
             cpu_rows.append([count,
@@ -680,13 +691,13 @@ def main():
                                "bare loop % of a core", "bare loop CPU µs per packet"], cpu_rows))
             plot_lines(args.plots / "cpu_per_performer.svg", "CPU per performer at 120 Hz", "performers",
                        "% of one core per performer", [
-                           ("bare socket loop", BARE_COLOUR, False, cpu_curve[0]),
-                           ("plug-in", PLUGIN_COLOUR, False, cpu_curve[1]),
+                           ("bare socket loop", BARE_COLOUR, False, cpu_curve["bare"]),
+                           ("plug-in", PLUGIN_COLOUR, False, cpu_curve["plugin"]),
                        ], cpu_performers)
             text.append(f"\n![CPU per performer]({plots_rel}/cpu_per_performer.svg)\n")
 
-        source = find(e2e, "BM_MemoryPerSource")
-        subject = find(e2e, "BM_MemoryPerSubject")
+        source = find(e2e, "MemoryPerSource")
+        subject = find(e2e, "MemoryPerSubject")
         if source or subject:
             text.append("### Memory\n")
             text.append("Resident-set growth (`/proc/self/statm`, after `malloc_trim`), averaged over 32 started UDP sources "
@@ -699,7 +710,7 @@ def main():
                              fmt(subject.get("bytes_per_subject") / 1024) + " KiB"])
             text.append(table(["", "resident memory"], rows))
 
-        log = args.results / "EndToEndBenchmark.log"
+        log = args.results / "EndToEnd.log"
         if log.exists():
             refused = log.read_text(errors="replace").count("Parse received data failed")
             text.append(f"\nPackets the plug-in refused during the end-to-end run (its \"Parse received data failed\" log "
