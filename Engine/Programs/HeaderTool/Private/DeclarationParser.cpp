@@ -234,6 +234,17 @@ namespace OstrelHeaderTool
 		return Base.Text;
 	}
 
+	void FDeclarationParser::ParseTypeBody(FBodyState& State, const FToken& Marker)
+	{
+		const FToken& Open = Stream.ExpectSymbol("{", "to open " + State.Owner);
+		ParseBody(State, Open.Line);
+		Stream.ExpectSymbol(";", "after the closing '}' of " + State.Owner);
+		if (State.BodyLine == 0)
+		{
+			Stream.Fail(Marker.Line, State.Owner + " has no GENERATED_BODY()");
+		}
+	}
+
 	void FDeclarationParser::ParseBody(FBodyState& State, int OpenLine)
 	{
 		while (true)
@@ -372,18 +383,12 @@ namespace OstrelHeaderTool
 			Stream.Fail(Marker.Line, "the base of " + Owner + " must be a reflected structure ('F...'), not '" +
 			                             Struct.SuperName + "'");
 		}
-		const FToken& Open = Stream.ExpectSymbol("{", "to open " + Owner);
 		FBodyState State;
 		State.Owner = Owner;
 		State.bIsClass = false;
 		State.Access = bClassKeyword ? EAccess::Private : EAccess::Public;
 		State.Properties = &Struct.Properties;
-		ParseBody(State, Open.Line);
-		Stream.ExpectSymbol(";", "after the closing '}' of " + Owner);
-		if (State.BodyLine == 0)
-		{
-			Stream.Fail(Marker.Line, Owner + " has no GENERATED_BODY()");
-		}
+		ParseTypeBody(State, Marker);
 		Struct.BodyLine = State.BodyLine;
 		Struct.BodyAccess = State.BodyAccess;
 		Model->Structs.push_back(std::move(Struct));
@@ -415,19 +420,13 @@ namespace OstrelHeaderTool
 			Stream.Fail(Marker.Line, "the base of " + Owner + " must be an engine object class ('U...'), not '" +
 			                             Class.SuperName + "'");
 		}
-		const FToken& Open = Stream.ExpectSymbol("{", "to open " + Owner);
 		FBodyState State;
 		State.Owner = Owner;
 		State.bIsClass = true;
 		State.Access = EAccess::Private;
 		State.Properties = &Class.Properties;
 		State.Class = &Class;
-		ParseBody(State, Open.Line);
-		Stream.ExpectSymbol(";", "after the closing '}' of " + Owner);
-		if (State.BodyLine == 0)
-		{
-			Stream.Fail(Marker.Line, Owner + " has no GENERATED_BODY()");
-		}
+		ParseTypeBody(State, Marker);
 		Class.BodyLine = State.BodyLine;
 		Class.BodyMacro = State.BodyMacro;
 		for (const FFunctionModel& Function : Class.Functions)

@@ -41,6 +41,8 @@ namespace OstrelHeaderTool
 		/** ": [public] Base" before the body; bRequired when there must be one, bDefaultPublic for structures. */
 		std::string ParseBase(const std::string& Owner, bool bRequired, bool bDefaultPublic);
 
+		/** "{ Body };" of the structure or class that Marker opened, which must hold a body macro. */
+		void ParseTypeBody(FBodyState& State, const FToken& Marker);
 		/**
 		 * The body after its '{' up to and including the '}': access labels, exactly one body macro, UPROPERTY and
 		 * UFUNCTION members; other code is stepped over, noting "Name_Implementation(" and "AddReferencedObjects(".

@@ -263,12 +263,11 @@ namespace OstrelHeaderTool
 				PendingComment = int(Comments->size() - 1);
 			}
 
-			void ReadBlockComment()
+			/** Moves past the block comment that starts at Pos, counting its lines; fails when the file does not close
+			 * it. */
+			void SkipBlockComment()
 			{
 				const int StartLine = Line;
-				const bool bTrailing = IsTrailingComment();
-				const size_t Indent = Indentation();
-				const size_t Start = Pos;
 				Pos += 2;
 				while (Pos < Text.size() && !(Text[Pos] == '*' && Peek(1) == '/'))
 				{
@@ -284,6 +283,15 @@ namespace OstrelHeaderTool
 					throw FParseFailure{StartLine, "unterminated comment"};
 				}
 				Pos += 2;
+			}
+
+			void ReadBlockComment()
+			{
+				const int StartLine = Line;
+				const bool bTrailing = IsTrailingComment();
+				const size_t Indent = Indentation();
+				const size_t Start = Pos;
+				SkipBlockComment();
 				if (bTrailing)
 				{
 					return;
@@ -332,22 +340,7 @@ namespace OstrelHeaderTool
 					}
 					else if (Text[Pos] == '/' && Peek(1) == '*')
 					{
-						const int CommentLine = Line;
-						Pos += 2;
-						while (Pos < Text.size() && !(Text[Pos] == '*' && Peek(1) == '/'))
-						{
-							if (Text[Pos] == '\n')
-							{
-								++Line;
-								LineStart = Pos + 1;
-							}
-							++Pos;
-						}
-						if (Pos >= Text.size())
-						{
-							throw FParseFailure{CommentLine, "unterminated comment"};
-						}
-						Pos += 2;
+						SkipBlockComment();
 						Content += ' ';
 					}
 					else
