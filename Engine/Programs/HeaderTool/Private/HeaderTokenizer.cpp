@@ -130,6 +130,7 @@ namespace OstrelHeaderTool
 		public:
 			explicit FHeaderTokenizer(const std::string& InText) : Text(InText) {}
 
+			/** Reads the whole text: comments, directives, words, numbers, literals and symbols, then End. */
 			void Run(std::vector<FToken>& OutTokens, std::vector<FComment>& OutComments)
 			{
 				Tokens = &OutTokens;
@@ -226,6 +227,7 @@ namespace OstrelHeaderTool
 			/** Leading whitespace of the comment's first line, taken off its other lines. */
 			size_t Indentation() const { return Pos - LineStart; }
 
+			/** "// ..." to the end of the line; consecutive line comments form one block. */
 			void ReadLineComment()
 			{
 				const size_t Start = Pos;
@@ -263,8 +265,7 @@ namespace OstrelHeaderTool
 				PendingComment = int(Comments->size() - 1);
 			}
 
-			/** Moves past the block comment that starts at Pos, counting its lines; fails when the file does not close
-			 * it. */
+			/** Moves past the block comment at Pos, counting its lines; fails when the file does not close it. */
 			void SkipBlockComment()
 			{
 				const int StartLine = Line;
@@ -285,6 +286,7 @@ namespace OstrelHeaderTool
 				Pos += 2;
 			}
 
+			/** A block comment as written, with the indentation of its first line taken off the others. */
 			void ReadBlockComment()
 			{
 				const int StartLine = Line;
@@ -354,6 +356,7 @@ namespace OstrelHeaderTool
 				PendingComment = -1;
 			}
 
+			/** A word; "R", "u8", "u", "U" or "L" right before a quote start a prefixed string or character literal. */
 			void ReadIdentifierOrPrefixedLiteral()
 			{
 				const int StartLine = Line;
@@ -380,6 +383,7 @@ namespace OstrelHeaderTool
 				}
 			}
 
+			/** A number with its suffixes, digit separators and exponent signs ("1.5e-3f", "0xFF'FF"). */
 			void ReadNumber()
 			{
 				const int StartLine = Line;
@@ -456,6 +460,7 @@ namespace OstrelHeaderTool
 				}
 			}
 
+			/** R"delimiter( ... )delimiter" after its prefix; Start is where the prefix began. */
 			void ReadRawString(size_t Start, int StartLine)
 			{
 				++Pos;
