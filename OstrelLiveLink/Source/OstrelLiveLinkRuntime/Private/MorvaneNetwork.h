@@ -12,9 +12,9 @@
 
 #include "MorvaneNetwork.generated.h"
 
+class FInternetAddr;
 class FOstrelLiveLinkSource;
 class FRunnableThread;
-class FInternetAddr;
 class FSocket;
 class ISocketSubsystem;
 
