@@ -697,18 +697,18 @@ TEST(OstrelLiveLinkRemapAsset, OnlyBlueprintInstancesBindToOnCompiledUntilDestro
 	EXPECT_TRUE(Blueprint->OnCompiled().IsBoundToObject(Scripted));
 	EXPECT_FALSE(Blueprint->OnCompiled().IsBoundToObject(Native));
 
-	EXPECT_DEATH(
-		{
-			Scripted->GetClass()->ClassGeneratedBy = nullptr;
-			Scripted->BeginDestroy();
-		},
-		"Assertion failed: Blueprint ");
+	// An object whose class has lost its Blueprint before it is destroyed just lets its handle go.
+	UBlueprint* Orphaned = MakeRemapBlueprint(TEXT("BP_Orphaned"));
+	UOstrelLiveLinkRemapAsset* Orphan = NewRemapAsset(Orphaned);
+	ASSERT_TRUE(Field(Orphan, &FRemapAssetFields::BlueprintCompiledHandle).IsValid());
+	Orphan->GetClass()->ClassGeneratedBy = nullptr;
 
-	// Collecting both runs their BeginDestroy: the Blueprint's binding goes and compiling reaches nobody.
+	// Collecting all three runs their BeginDestroy: the Blueprint's binding goes and compiling reaches nobody.
 	CollectGarbage();
 	EXPECT_FALSE(Blueprint->OnCompiled().Remove(Handle));
 	EXPECT_FALSE(Blueprint->OnCompiled().IsBound());
 	FKismetEditorUtilities::CompileBlueprint(Blueprint);
+	FKismetEditorUtilities::CompileBlueprint(Orphaned);
 }
 
 TEST(OstrelLiveLinkRemapAsset, EngineHooksBuildThePoseOnceThroughTheOverrideAndLeaveOtherRolesDataAlone)

@@ -62,10 +62,11 @@ void UOstrelLiveLinkRemapAsset::BeginDestroy()
 #if WITH_EDITOR
 	if (BlueprintCompiledHandle.IsValid())
 	{
-		// A handle is set only for an object whose class came from a Blueprint, which outlives its objects.
-		UBlueprint* Blueprint = Cast<UBlueprint>(GetClass()->ClassGeneratedBy);
-		check(Blueprint);
-		Blueprint->OnCompiled().Remove(BlueprintCompiledHandle);
+		// The Blueprint may already be gone when the editor tears a class down; its event then holds nothing of ours.
+		if (UBlueprint* Blueprint = Cast<UBlueprint>(GetClass()->ClassGeneratedBy))
+		{
+			Blueprint->OnCompiled().Remove(BlueprintCompiledHandle);
+		}
 		BlueprintCompiledHandle.Reset();
 	}
 #endif
