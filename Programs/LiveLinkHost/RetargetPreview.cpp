@@ -148,7 +148,7 @@ bool FRetargetPreview::EvaluateSubject(ILiveLinkClient& Client, FName SubjectNam
 	Line += ", \"bones\": [";
 	for (int32 Index = 0; Index < Result.ComponentTransforms.Num(); ++Index)
 	{
-		const int32 MeshIndex = Bones.GetMeshPoseIndex(FCompactPoseBoneIndex(Index)).GetInt();
+		const int32 MeshIndex = Bones.MakeMeshPoseIndex(FCompactPoseBoneIndex(Index)).GetInt();
 		const FTransform& Transform = Result.ComponentTransforms[Index];
 		const FQuat& Rotation = Transform.GetRotation();
 		const FVector& Translation = Transform.GetTranslation();

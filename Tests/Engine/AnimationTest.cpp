@@ -102,7 +102,7 @@ TEST(BoneContainer, LookupsWhenThePoseLeavesBonesOut)
 		EXPECT_TRUE(Container.GetParentBoneIndex(Compact) == Case.CompactParent);
 		if (Compact != INDEX_NONE)
 		{
-			EXPECT_EQ(Container.GetMeshPoseIndex(Compact).GetInt(), Case.Mesh);
+			EXPECT_EQ(Container.MakeMeshPoseIndex(Compact).GetInt(), Case.Mesh);
 			EXPECT_TRUE(Container.GetRefPoseTransform(Compact).Equals(MakeSkeleton().GetRefBonePose()[Mesh]));
 		}
 	}
@@ -112,7 +112,6 @@ TEST(BoneContainer, LookupsWhenThePoseLeavesBonesOut)
 	EXPECT_EQ(Container.GetParentBoneIndex(-1), INDEX_NONE);
 	EXPECT_EQ(Container.MakeCompactPoseIndex(FMeshPoseBoneIndex(99)).GetInt(), INDEX_NONE);
 	EXPECT_EQ(Container.GetParentBoneIndex(FCompactPoseBoneIndex(5)).GetInt(), INDEX_NONE);
-	EXPECT_EQ(Container.GetMeshPoseIndex(FCompactPoseBoneIndex(5)).GetInt(), INDEX_NONE);
 	EXPECT_TRUE(FCompactPoseBoneIndex(0).IsRootBone());
 	EXPECT_FALSE(FCompactPoseBoneIndex(INDEX_NONE).IsValid());
 }

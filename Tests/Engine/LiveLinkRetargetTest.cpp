@@ -8,6 +8,7 @@
 #include "Misc/MemStack.h"
 #include "Roles/LiveLinkAnimationRole.h"
 #include "Roles/LiveLinkAnimationTypes.h"
+#include "Roles/LiveLinkBasicRole.h"
 #include "UObject/GeneratedCppIncludes.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ public:
 	{
 	}
 
-	void BuildPoseFromFrame(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
+	void BuildPoseFromAnimationData(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
 		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose) override
 	{
 		Calls.Add(TEXT("Pose"));
@@ -48,10 +49,11 @@ public:
 		}
 	}
 
-	void BuildPoseAndCurvesFromFrame(float DeltaTime, const FLiveLinkBaseStaticData* InBaseStaticData,
+	void BuildPoseAndCurveFromBaseData(float DeltaTime, const FLiveLinkBaseStaticData* InBaseStaticData,
 		const FLiveLinkBaseFrameData* InBaseFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve) override
 	{
 		Calls.Add(TEXT("PoseAndCurves"));
+		BasePropertyNames = InBaseStaticData ? InBaseStaticData->PropertyNames : TArray<FName>();
 		if (InBaseStaticData && InBaseFrameData &&
 			InBaseStaticData->PropertyNames.Num() == InBaseFrameData->PropertyValues.Num())
 		{
@@ -64,8 +66,15 @@ public:
 		}
 	}
 
+	void BuildPoseForSubject(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
+		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve) override
+	{
+		Calls.Add(TEXT("Deprecated"));
+	}
+
 	TArray<FString> Calls;
 	int32 MarksDuringEvaluation = 0;
+	TArray<FName> BasePropertyNames;
 };
 
 IMPLEMENT_STANDIN_CLASS(UTestFollowRetarget, ULiveLinkRetargetAsset, "/Script/EngineLiveLinkRetargetTest", CLASS_None)
@@ -161,4 +170,25 @@ TEST(LiveLinkRetarget, EvaluatesDataOnALowerDetailPose)
 	EXPECT_TRUE(Result.LocalTransforms[1].Equals(FTransform(FVector(10.f, 0.f, 0.f))));
 	EXPECT_EQ(Result.Curve.Num(), 0);
 	EXPECT_TRUE(Result.Curve.IsValid());
+}
+
+TEST(LiveLinkRetarget, ASubjectOfAnotherRoleGoesThroughTheBaseHookAloneWithItsOwnData)
+{
+	FLiveLinkClient Client;
+	const FLiveLinkSubjectKey Key(FGuid::NewGuid(), FName(TEXT("Prop")));
+	FLiveLinkStaticDataStruct StaticData(FLiveLinkBaseStaticData::StaticStruct());
+	StaticData.GetBaseData()->PropertyNames = {FName(TEXT("Height"))};
+	Client.PushSubjectStaticData_AnyThread(Key, ULiveLinkBasicRole::StaticClass(), MoveTemp(StaticData));
+	FLiveLinkFrameDataStruct FrameData(FLiveLinkBaseFrameData::StaticStruct());
+	FrameData.GetBaseData()->PropertyValues = {1.5f};
+	Client.PushSubjectFrameData_AnyThread(Key, MoveTemp(FrameData));
+
+	UTestFollowRetarget* Asset = NewObject<UTestFollowRetarget>();
+	const FLiveLinkRetargetEvaluator Evaluator(MakeArm());
+	FLiveLinkRetargetResult Result;
+	ASSERT_TRUE(Evaluator.EvaluateSubject(*Asset, Client, FName(TEXT("Prop")), 0.016f, Result));
+	EXPECT_EQ(Asset->Calls, (TArray<FString>{TEXT("PoseAndCurves")}));
+	EXPECT_EQ(Asset->BasePropertyNames, (TArray<FName>{FName(TEXT("Height"))}));
+	EXPECT_EQ(Result.Curve.Get(FName(TEXT("Height"))), 1.5f);
+	EXPECT_TRUE(Result.LocalTransforms[1].Equals(FTransform(FVector(10.f, 0.f, 0.f)))) << "the reference pose";
 }

@@ -170,7 +170,8 @@ TEST(UdpSocketBuilder, BindsAndReportsABusyPortWithTheEngineLines)
 
 	const std::vector<std::string> Expected = {
 		std::string("FUdpSocketBuilder: Failed to bind Second to ") + *Busy.ToString(),
-		"FUdpSocketBuilder: Failed to create and initialize socket Second (last error: " + std::to_string(EADDRINUSE) + ")",
+		"FUdpSocketBuilder: Failed to create and initialize socket Second (last error: Address already in use (" +
+			std::to_string(EADDRINUSE) + "))",
 	};
 	EXPECT_EQ(ErrorLines(Capture, "LogSockets"), Expected);
 	EXPECT_EQ(Capture.Lines().size(), Expected.size());
@@ -201,7 +202,8 @@ TEST(TcpSocketBuilder, BuildsServerAndClientAndReportsABusyPort)
 	EXPECT_EQ(Clash, nullptr);
 	EXPECT_EQ(FSocket::GetNumLiveSockets(), LiveSockets);
 	EXPECT_EQ(ErrorLines(Capture, "LogSockets"),
-		std::vector<std::string>{"FTcpSocketBuilder: Failed to create the socket Clash as configured"});
+		(std::vector<std::string>{"FTcpSocketBuilder: Failed to create the socket Clash as configured",
+			"FTcpSocketBuilder: Last error for Clash: Address already in use (" + std::to_string(EADDRINUSE) + ")"}));
 }
 
 TEST(UdpSocketReceiver, DeliversEachDatagramWholeWithItsSenderAndStopsPromptly)
@@ -221,7 +223,7 @@ TEST(UdpSocketReceiver, DeliversEachDatagramWholeWithItsSenderAndStopsPromptly)
 	std::vector<FDelivery> Deliveries;
 	const int32 ThreadsBefore = FRunnableThread::GetNumLiveThreads();
 
-	// A long wait time: only closing the socket can end the wait quickly.
+	// A long wait time: only shutting the socket down can end the wait quickly.
 	FUdpSocketReceiver* Receiver = new FUdpSocketReceiver(Socket.get(), FTimespan::FromSeconds(30), TEXT("Test UDP receiver"));
 	Receiver->OnDataReceived().BindLambda([&](const FArrayReaderPtr& Data, const FIPv4Endpoint& From) {
 		ASSERT_TRUE(Data.IsValid());
@@ -251,6 +253,7 @@ TEST(UdpSocketReceiver, DeliversEachDatagramWholeWithItsSenderAndStopsPromptly)
 
 	const FClock::time_point StopTime = FClock::now();
 	Receiver->Stop();
+	EXPECT_TRUE(Socket->Shutdown(ESocketShutdownMode::ReadWrite) || ISocketSubsystem::Get()->GetLastErrorCode() == ENOTCONN);
 	Socket->Close();
 	delete Receiver;
 	EXPECT_LT(FClock::now() - StopTime, std::chrono::seconds(2));

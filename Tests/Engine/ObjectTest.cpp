@@ -321,6 +321,15 @@ TEST(Object, StaticFindObjectMatchesNameOuterAndClass)
 		EXPECT_EQ(StaticFindObject(Case.Class, Case.Outer, Case.Name, Case.bExactClass), Case.Expected);
 	}
 	EXPECT_EQ(FindObject<UEnum>(ANY_PACKAGE, TEXT("ETestColor"), true), Enum);
+
+	// While a package is being saved a lookup is fatal, as in the engine, whatever it would find.
+	EXPECT_DEATH(
+		{
+			GIsSavingPackage = true;
+			FindObject<UEnum>(ANY_PACKAGE, TEXT("ETestColor"), true);
+		},
+		"called while a package is being saved");
+	EXPECT_FALSE(GIsSavingPackage) << "the death test ran in a child process";
 }
 
 TEST(Object, EnumNamesValuesAndMetaData)

@@ -235,45 +235,47 @@ TEST(Socket, ZeroLengthDatagramIsPendingUntilReceived)
 	EXPECT_FALSE(Receiver->Wait(ESocketWaitConditions::WaitForRead, FTimespan::Zero()));
 }
 
-TEST(Socket, StreamIsConnectedUntilPeerCloses)
+TEST(Socket, StreamEndShowsOnlyAsAFailedReceiveWhileTheStateStaysConnected)
 {
-	FStreamPair Pair;
-	ASSERT_NE(Pair.Server, nullptr);
-	EXPECT_EQ(Pair.Client->GetSocketType(), SOCKTYPE_Streaming);
-	ASSERT_TRUE(WaitFor([&] { return Pair.Client->GetConnectionState() == SCS_Connected; }));
-	EXPECT_EQ(Pair.Server->GetConnectionState(), SCS_Connected);
+	// The peer ends the stream by closing its socket, or by destroying it.
+	const bool bDestroyPeer[] = {false, true};
+	for (const bool bDestroy : bDestroyPeer)
+	{
+		SCOPED_TRACE(bDestroy ? "destroyed" : "closed");
+		FStreamPair Pair;
+		ASSERT_NE(Pair.Server, nullptr);
+		EXPECT_EQ(Pair.Client->GetSocketType(), SOCKTYPE_Streaming);
+		ASSERT_TRUE(WaitFor([&] { return Pair.Client->GetConnectionState() == SCS_Connected; }));
+		EXPECT_EQ(Pair.Server->GetConnectionState(), SCS_Connected);
 
-	const uint8 Payload[4] = {'p', 'i', 'n', 'g'};
-	int32 BytesSent = 0;
-	ASSERT_TRUE(Pair.Server->Send(Payload, sizeof(Payload), BytesSent));
-	ASSERT_TRUE(Pair.Client->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(5)));
+		uint8 Buffer[16];
+		int32 BytesRead = -1;
+		EXPECT_TRUE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead)) << "nothing to read yet is not an error";
+		EXPECT_EQ(BytesRead, 0);
 
-	// Close only shuts the peer down; the peer must see the end of the stream before the object is destroyed.
-	Pair.Server->Close();
-	ASSERT_TRUE(WaitFor([&] { return Pair.Client->GetConnectionState() == SCS_NotConnected; }))
-		<< "the peer's orderly shutdown must show without a read";
+		const uint8 Payload[4] = {'p', 'i', 'n', 'g'};
+		int32 BytesSent = 0;
+		ASSERT_TRUE(Pair.Server->Send(Payload, sizeof(Payload), BytesSent));
+		ASSERT_TRUE(Pair.Client->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(5)));
+		if (bDestroy)
+		{
+			Pair.Server.reset();
+		}
+		else
+		{
+			Pair.Server->Close();
+		}
 
-	uint8 Buffer[16];
-	int32 BytesRead = 0;
-	ASSERT_TRUE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead)) << "bytes sent before the shutdown still arrive";
-	EXPECT_EQ(BytesRead, 4);
-	EXPECT_FALSE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead));
-	EXPECT_EQ(BytesRead, 0);
-	EXPECT_EQ(Pair.Client->GetConnectionState(), SCS_NotConnected);
-}
-
-TEST(Socket, PeerClosingIsSeenByReadWhenStateIsNotAsked)
-{
-	FStreamPair Pair;
-	ASSERT_NE(Pair.Server, nullptr);
-	Pair.Server.reset();
-
-	ASSERT_TRUE(Pair.Client->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(5)));
-	uint8 Buffer[16];
-	int32 BytesRead = -1;
-	EXPECT_FALSE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead));
-	EXPECT_EQ(BytesRead, 0);
-	EXPECT_EQ(Pair.Client->GetConnectionState(), SCS_NotConnected);
+		ASSERT_TRUE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead)) << "bytes sent before the end still arrive";
+		EXPECT_EQ(BytesRead, 4);
+		// The end itself: readable, nothing pending, and a receive that fails with nothing read.
+		ASSERT_TRUE(Pair.Client->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(5)));
+		uint32 Pending = 7;
+		EXPECT_FALSE(Pair.Client->HasPendingData(Pending));
+		EXPECT_FALSE(Pair.Client->Recv(Buffer, sizeof(Buffer), BytesRead));
+		EXPECT_EQ(BytesRead, 0);
+		EXPECT_EQ(Pair.Client->GetConnectionState(), SCS_Connected) << "the state probe does not notice the end";
+	}
 }
 
 TEST(Socket, RefusedConnectFailsOrReportsConnectionError)
@@ -295,14 +297,16 @@ TEST(Socket, RefusedConnectFailsOrReportsConnectionError)
 	EXPECT_NE(NonBlocking->GetConnectionState(), SCS_Connected);
 }
 
-TEST(Socket, CloseFromAnotherThreadEndsWaitAtOnce)
+namespace
 {
-	struct FCase
+	struct FWaitCase
 	{
 		const TCHAR* Name;
 		std::function<FSocketPtr(FStreamPair&)> Make;
 	};
-	const FCase Cases[] = {
+
+	/** A bound datagram socket, a listening stream socket and a connected stream socket, each with nothing to read. */
+	const FWaitCase WaitCases[] = {
 		{TEXT("bound datagram"), [](FStreamPair&) { return MakeBoundSocket(NAME_DGram, TEXT("Datagram")); }},
 		{TEXT("listening stream"),
 			[](FStreamPair&) {
@@ -312,60 +316,100 @@ TEST(Socket, CloseFromAnotherThreadEndsWaitAtOnce)
 			}},
 		{TEXT("connected stream"), [](FStreamPair& Pair) { return MoveTemp(Pair.Client); }},
 	};
-	for (const FCase& Case : Cases)
+
+	/**
+	 * Starts a Wait for read of WaitTime on another thread, runs Interrupt once that thread sleeps in the kernel, and
+	 * returns how long the wait took from then on; bOutResult is the wait's result.
+	 */
+	FClock::duration InterruptWait(FSocket& Socket, FTimespan WaitTime, const std::function<void()>& Interrupt, bool& bOutResult)
+	{
+		std::atomic<long> WaiterId{0};
+		std::atomic<bool> bResult{false};
+		std::thread Waiter([&] {
+			WaiterId = syscall(SYS_gettid);
+			bResult = Socket.Wait(ESocketWaitConditions::WaitForRead, WaitTime);
+		});
+		EXPECT_TRUE(WaitFor([&] { return WaiterId != 0 && IsThreadSleeping(WaiterId); }));
+		const FClock::time_point Start = FClock::now();
+		Interrupt();
+		Waiter.join();
+		bOutResult = bResult;
+		return FClock::now() - Start;
+	}
+}
+
+TEST(Socket, ShutdownFromAnotherThreadEndsWaitAtOnce)
+{
+	for (const FWaitCase& Case : WaitCases)
 	{
 		FStreamPair Pair;
 		FSocketPtr Socket = Case.Make(Pair);
 		ASSERT_NE(Socket, nullptr) << Case.Name;
+		bool bResult = false;
+		const FClock::duration Took = InterruptWait(*Socket, FTimespan::FromSeconds(30),
+			[&] { Socket->Shutdown(ESocketShutdownMode::ReadWrite); }, bResult);
+		EXPECT_LT(Took, std::chrono::seconds(2)) << Case.Name;
 
-		std::atomic<long> WaiterId{0};
-		std::atomic<bool> bWaitDone{false};
-		std::atomic<bool> bWaitResult{true};
-		std::thread Waiter([&] {
-			WaiterId = syscall(SYS_gettid);
-			bWaitResult = Socket->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(30));
-			bWaitDone = true;
-		});
-		// Closing only once the waiter sleeps in the kernel shows that Close wakes a wait in progress.
-		ASSERT_TRUE(WaitFor([&] { return WaiterId != 0 && IsThreadSleeping(WaiterId); })) << Case.Name;
-		const FClock::time_point CloseTime = FClock::now();
-		EXPECT_TRUE(Socket->Close());
-		const bool bEnded = WaitFor([&] { return bWaitDone.load(); }, std::chrono::seconds(2));
-		Waiter.join();
-		EXPECT_TRUE(bEnded) << Case.Name;
-		EXPECT_FALSE(bWaitResult) << Case.Name;
-		EXPECT_LT(FClock::now() - CloseTime, std::chrono::seconds(2)) << Case.Name;
-
-		uint32 Pending = 0;
+		uint32 Pending = 7;
 		EXPECT_FALSE(Socket->HasPendingData(Pending)) << Case.Name;
+		EXPECT_EQ(Pending, 0u) << Case.Name;
+		EXPECT_TRUE(Socket->Close()) << Case.Name;
 		EXPECT_FALSE(Socket->Wait(ESocketWaitConditions::WaitForRead, FTimespan::FromSeconds(30))) << Case.Name;
 	}
 }
 
-TEST(Socket, CloseDuringBlockingReceiveFailsTheReceive)
+TEST(Socket, CloseDoesNotWakeAWaitInProgress)
 {
-	// A receive woken by Close must fail rather than report an empty datagram: a receiver would hand that on as a
-	// packet that never arrived.
-	FSocketPtr Socket = MakeBoundSocket(NAME_DGram, TEXT("Datagram"));
-	ASSERT_NE(Socket, nullptr);
-	std::atomic<long> ReceiverId{0};
-	std::atomic<bool> bDone{false};
-	bool bResult = true;
-	int32 BytesRead = -1;
-	std::thread Receiver([&] {
-		uint8 Buffer[64];
-		TSharedRef<FInternetAddr> From = ISocketSubsystem::Get()->CreateInternetAddr();
-		ReceiverId = syscall(SYS_gettid);
-		bResult = Socket->RecvFrom(Buffer, sizeof(Buffer), BytesRead, *From);
-		bDone = true;
-	});
-	ASSERT_TRUE(WaitFor([&] { return ReceiverId != 0 && IsThreadSleeping(ReceiverId); }));
-	EXPECT_TRUE(Socket->Close());
-	const bool bEnded = WaitFor([&] { return bDone.load(); }, std::chrono::seconds(2));
-	Receiver.join();
-	ASSERT_TRUE(bEnded);
-	EXPECT_FALSE(bResult);
-	EXPECT_EQ(BytesRead, 0);
+	const FTimespan WaitTime = FTimespan::FromMilliseconds(300);
+	for (const FWaitCase& Case : WaitCases)
+	{
+		FStreamPair Pair;
+		FSocketPtr Socket = Case.Make(Pair);
+		ASSERT_NE(Socket, nullptr) << Case.Name;
+		bool bResult = true;
+		const FClock::duration Took = InterruptWait(*Socket, WaitTime, [&] { EXPECT_TRUE(Socket->Close()); }, bResult);
+		// A woken wait would end long before its timeout; the wait began before Close, so it cannot end sooner.
+		EXPECT_GE(Took, std::chrono::milliseconds(250)) << Case.Name;
+		EXPECT_FALSE(bResult) << Case.Name;
+		uint32 Pending = 0;
+		EXPECT_FALSE(Socket->HasPendingData(Pending)) << Case.Name;
+	}
+}
+
+TEST(Socket, ShutdownWakesABlockingReceive)
+{
+	// A datagram receive reports nothing received; a stream receive reports the end of the stream.
+	struct FCase
+	{
+		const TCHAR* Name;
+		bool bStream;
+		bool bExpectedResult;
+	};
+	const FCase Cases[] = {
+		{TEXT("datagram"), false, true},
+		{TEXT("stream"), true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FStreamPair Pair;
+		// The accepted end of the pair is a blocking socket.
+		FSocketPtr Socket = Case.bStream ? MoveTemp(Pair.Server) : MakeBoundSocket(NAME_DGram, TEXT("Datagram"));
+		ASSERT_NE(Socket, nullptr) << Case.Name;
+		std::atomic<long> ReceiverId{0};
+		std::atomic<bool> bResult{!Case.bExpectedResult};
+		int32 BytesRead = -1;
+		std::thread Receiver([&] {
+			uint8 Buffer[64];
+			TSharedRef<FInternetAddr> From = ISocketSubsystem::Get()->CreateInternetAddr();
+			ReceiverId = syscall(SYS_gettid);
+			bResult = Socket->RecvFrom(Buffer, sizeof(Buffer), BytesRead, *From);
+		});
+		ASSERT_TRUE(WaitFor([&] { return ReceiverId != 0 && IsThreadSleeping(ReceiverId); })) << Case.Name;
+		Socket->Shutdown(ESocketShutdownMode::Read);
+		Receiver.join();
+		EXPECT_EQ(bResult.load(), Case.bExpectedResult) << Case.Name;
+		EXPECT_EQ(BytesRead, 0) << Case.Name;
+	}
 }
 
 TEST(Socket, ClosedSocketHidesQueuedDataAndRefusesTraffic)

@@ -534,6 +534,8 @@ TEST(MorvaneNetworkTCP, TheServerClosingEndsTheReceiveLoopAfterTheLastPacketAndS
 	Tcp.Server.CloseConnection();
 	ASSERT_TRUE(Tcp.Client.WaitForCount(ERecordedLiveLinkCall::PushFrameData, 2)) << "bytes sent before the close still arrive";
 	ExpectFrameOf(Tcp.Client.Calls(ERecordedLiveLinkCall::PushFrameData)[1], 2);
+	// The socket still reports itself connected, as the engine's does: only the failed receive tells the end, and
+	// the thread that met it is gone, so nothing turns without a wait.
 	EXPECT_TRUE(WaitUntil([&] { return !Tcp.Source->IsSourceStillValid(); }));
 	EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed(TcpThreadName) == 0; })) << "the loop ends instead of turning without pause";
 

@@ -13,6 +13,7 @@
 #include "MorvaneHelper.h"
 #include "Misc/MemStack.h"
 #include "Roles/LiveLinkAnimationTypes.h"
+#include "UObject/GeneratedCppIncludes.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,28 @@ struct FRemapAssetFields : public UOstrelLiveLinkRemapAsset
 	using UOstrelLiveLinkRemapAsset::WorldPositions;
 	using UOstrelLiveLinkRemapAsset::HipsParentsTransform;
 };
+
+/** A native subclass, as users derive one, that counts the poses it builds and otherwise builds them as its base. */
+class UCountingRemapAsset : public UOstrelLiveLinkRemapAsset
+{
+	DECLARE_STANDIN_CLASS(UCountingRemapAsset, UOstrelLiveLinkRemapAsset)
+
+public:
+	explicit UCountingRemapAsset(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
+	{
+	}
+
+	void BuildPoseFromFrame(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
+		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose) override
+	{
+		++PosesBuilt;
+		Super::BuildPoseFromFrame(DeltaTime, InSkeletonData, InFrameData, OutPose);
+	}
+
+	int32 PosesBuilt = 0;
+};
+
+IMPLEMENT_STANDIN_CLASS(UCountingRemapAsset, UOstrelLiveLinkRemapAsset, "/Script/RuntimeOstrelLiveLinkRemapAssetTest", CLASS_None)
 
 namespace
 {
@@ -249,7 +272,7 @@ namespace
 		ASSERT_EQ(Result.ComponentTransforms.Num(), Container.GetNumBones());
 		for (int32 Compact = 0; Compact < Container.GetNumBones(); ++Compact)
 		{
-			const int32 Mesh = Container.GetMeshPoseIndex(FCompactPoseBoneIndex(Compact)).GetInt();
+			const int32 Mesh = Container.MakeMeshPoseIndex(FCompactPoseBoneIndex(Compact)).GetInt();
 			const FTransform& Actual = Result.ComponentTransforms[Compact];
 			SCOPED_TRACE(*Container.GetReferenceSkeleton().GetBoneName(Mesh).ToString());
 			EXPECT_LT(AngleBetween(Expected.Rotations[size_t(Mesh)], Actual.GetRotation()), 2e-4);
@@ -674,16 +697,60 @@ TEST(OstrelLiveLinkRemapAsset, OnlyBlueprintInstancesBindToOnCompiledUntilDestro
 	EXPECT_TRUE(Blueprint->OnCompiled().IsBoundToObject(Scripted));
 	EXPECT_FALSE(Blueprint->OnCompiled().IsBoundToObject(Native));
 
-	EXPECT_DEATH(
-		{
-			Scripted->GetClass()->ClassGeneratedBy = nullptr;
-			Scripted->BeginDestroy();
-		},
-		"Assertion failed: Blueprint ");
+	// An object whose class has lost its Blueprint before it is destroyed just lets its handle go.
+	UBlueprint* Orphaned = MakeRemapBlueprint(TEXT("BP_Orphaned"));
+	UOstrelLiveLinkRemapAsset* Orphan = NewRemapAsset(Orphaned);
+	ASSERT_TRUE(Field(Orphan, &FRemapAssetFields::BlueprintCompiledHandle).IsValid());
+	Orphan->GetClass()->ClassGeneratedBy = nullptr;
 
-	// Collecting both runs their BeginDestroy: the Blueprint's binding goes and compiling reaches nobody.
+	// Collecting all three runs their BeginDestroy: the Blueprint's binding goes and compiling reaches nobody.
 	CollectGarbage();
 	EXPECT_FALSE(Blueprint->OnCompiled().Remove(Handle));
 	EXPECT_FALSE(Blueprint->OnCompiled().IsBound());
 	FKismetEditorUtilities::CompileBlueprint(Blueprint);
+	FKismetEditorUtilities::CompileBlueprint(Orphaned);
+}
+
+TEST(OstrelLiveLinkRemapAsset, EngineHooksBuildThePoseOnceThroughTheOverrideAndLeaveOtherRolesDataAlone)
+{
+	// A Blueprint derived from a native subclass that overrides the pose operation, evaluated as the engine does.
+	UBlueprint* Blueprint =
+		FKismetEditorUtilities::CreateBlueprint(UCountingRemapAsset::StaticClass(), nullptr, FName(TEXT("BP_Counting")));
+	UCountingRemapAsset* Asset = NewObject<UCountingRemapAsset>(GetTransientPackage(), Blueprint->GeneratedClass);
+	UOstrelLiveLinkRemapAsset* Plain = NewObject<UOstrelLiveLinkRemapAsset>();
+	const FReferenceSkeleton Body = MakeBody();
+	const FLiveLinkRetargetEvaluator Evaluator(Body);
+
+	FSubject Subject{TEXT("Hips"), TEXT("Spine"), TEXT("Head")};
+	std::mt19937 Random(5);
+	Subject.Randomise(Random);
+	Subject.StaticData.PropertyNames = {FName(TEXT("Smile"))};
+	Subject.FrameData.PropertyValues = {0.75f};
+	for (int32 Round = 1; Round <= 2; ++Round)
+	{
+		const FLiveLinkRetargetResult Result = Evaluate(Asset, Evaluator, Subject);
+		EXPECT_EQ(Asset->PosesBuilt, Round) << "one pose per evaluation";
+		const FLiveLinkRetargetResult Expected = Evaluate(Plain, Evaluator, Subject);
+		ASSERT_EQ(Result.LocalTransforms.Num(), Expected.LocalTransforms.Num());
+		for (int32 Bone = 0; Bone < Result.LocalTransforms.Num(); ++Bone)
+		{
+			EXPECT_TRUE(Result.LocalTransforms[Bone].Equals(Expected.LocalTransforms[Bone], 0.f)) << Bone;
+		}
+		EXPECT_EQ(Result.Curve.Get(FName(TEXT("Smile"))), 0.75f);
+	}
+
+	// Another role's data is exactly of the base types: no bone is read from it, only its properties become curves.
+	const std::unique_ptr<FLiveLinkBaseStaticData> BaseStatic = std::make_unique<FLiveLinkBaseStaticData>();
+	BaseStatic->PropertyNames = {FName(TEXT("Height"))};
+	const std::unique_ptr<FLiveLinkBaseFrameData> BaseFrame = std::make_unique<FLiveLinkBaseFrameData>();
+	BaseFrame->PropertyValues = {1.5f};
+	FLiveLinkRetargetResult Result;
+	Evaluator.EvaluateBaseData(*Asset, BaseStatic.get(), BaseFrame.get(), 0.f, Result);
+	EXPECT_EQ(Asset->PosesBuilt, 2);
+	EXPECT_EQ(Result.Curve.Get(FName(TEXT("Height"))), 1.5f);
+	ASSERT_EQ(Result.LocalTransforms.Num(), Body.GetNum());
+	for (int32 Bone = 0; Bone < Body.GetNum(); ++Bone)
+	{
+		EXPECT_TRUE(Result.LocalTransforms[Bone].Equals(Body.GetRefBonePose()[Bone], 0.f)) << Bone;
+	}
 }

@@ -74,7 +74,7 @@ public:
 
 	FGuid AddSource(TSharedPtr<ILiveLinkSource> Source) override;
 	void RemoveSource(TSharedPtr<ILiveLinkSource> Source) override;
-	void RemoveSource(FGuid SourceGuid) override;
+	void RemoveSource(FGuid SourceGuid);
 	bool HasSourceBeenAdded(TSharedPtr<ILiveLinkSource> Source) const override;
 	TArray<FGuid> GetSources() const override;
 	FText GetSourceType(FGuid EntryGuid) const override;

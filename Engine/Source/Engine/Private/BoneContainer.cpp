@@ -72,12 +72,6 @@ FCompactPoseBoneIndex FBoneContainer::MakeCompactPoseIndex(const FMeshPoseBoneIn
 	return FCompactPoseBoneIndex(MeshToCompact.IsValidIndex(Index) ? MeshToCompact[Index] : INDEX_NONE);
 }
 
-FMeshPoseBoneIndex FBoneContainer::GetMeshPoseIndex(const FCompactPoseBoneIndex& BoneIndex) const
-{
-	const int32 Index = BoneIndex.GetInt();
-	return FMeshPoseBoneIndex(CompactToMesh.IsValidIndex(Index) ? CompactToMesh[Index] : INDEX_NONE);
-}
-
 const FTransform& FBoneContainer::GetRefPoseTransform(const FCompactPoseBoneIndex& BoneIndex) const
 {
 	return RefSkeleton.GetRefBonePose()[CompactToMesh[BoneIndex.GetInt()]];

@@ -51,8 +51,11 @@ public:
 	/** The compact index of a mesh bone, or INDEX_NONE when the bone is not required (or does not exist). */
 	FCompactPoseBoneIndex MakeCompactPoseIndex(const FMeshPoseBoneIndex& MeshIndex) const;
 
-	/** The mesh index of a compact bone, or INDEX_NONE for an invalid compact index. */
-	FMeshPoseBoneIndex GetMeshPoseIndex(const FCompactPoseBoneIndex& BoneIndex) const;
+	/** The mesh index of a compact bone. BoneIndex must be a valid compact index: there is no range check. */
+	FMeshPoseBoneIndex MakeMeshPoseIndex(const FCompactPoseBoneIndex& BoneIndex) const
+	{
+		return FMeshPoseBoneIndex(CompactToMesh[BoneIndex.GetInt()]);
+	}
 
 	/** The reference transform, relative to its parent, of a compact bone; BoneIndex must be valid. */
 	const FTransform& GetRefPoseTransform(const FCompactPoseBoneIndex& BoneIndex) const;

@@ -18,16 +18,15 @@ void ULiveLinkRetargetAsset::Initialize()
 void ULiveLinkRetargetAsset::BuildPoseForSubject(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
 	const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve)
 {
-	BuildPoseFromFrame(DeltaTime, InSkeletonData, InFrameData, OutPose);
-	BuildPoseAndCurvesFromFrame(DeltaTime, InSkeletonData, InFrameData, OutPose, OutCurve);
 }
 
-void ULiveLinkRetargetAsset::BuildPoseFromFrame(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
-	const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose)
+void ULiveLinkRetargetAsset::BuildPoseFromAnimationData(float DeltaTime,
+	const FLiveLinkSkeletonStaticData* InSkeletonData, const FLiveLinkAnimationFrameData* InFrameData,
+	FCompactPose& OutPose)
 {
 }
 
-void ULiveLinkRetargetAsset::BuildPoseAndCurvesFromFrame(float DeltaTime,
+void ULiveLinkRetargetAsset::BuildPoseAndCurveFromBaseData(float DeltaTime,
 	const FLiveLinkBaseStaticData* InBaseStaticData, const FLiveLinkBaseFrameData* InBaseFrameData,
 	FCompactPose& OutPose, FBlendedCurve& OutCurve)
 {

@@ -5,6 +5,7 @@
 #include "LiveLinkRetargetAsset.h"
 #include "Misc/MemStack.h"
 #include "Roles/LiveLinkAnimationRole.h"
+#include "Roles/LiveLinkBasicRole.h"
 #include "Roles/LiveLinkAnimationTypes.h"
 
 FLiveLinkRetargetEvaluator::FLiveLinkRetargetEvaluator(const FReferenceSkeleton& TargetSkeleton)
@@ -22,18 +23,25 @@ bool FLiveLinkRetargetEvaluator::EvaluateSubject(ULiveLinkRetargetAsset& Asset, 
 	FLiveLinkSubjectName SubjectName, float DeltaTime, FLiveLinkRetargetResult& OutResult) const
 {
 	FLiveLinkSubjectFrameData SubjectFrame;
-	if (!Client.EvaluateFrame_AnyThread(SubjectName, ULiveLinkAnimationRole::StaticClass(), SubjectFrame))
+	if (Client.EvaluateFrame_AnyThread(SubjectName, ULiveLinkAnimationRole::StaticClass(), SubjectFrame))
 	{
-		return false;
+		const FLiveLinkSkeletonStaticData* SkeletonData = SubjectFrame.StaticData.Cast<FLiveLinkSkeletonStaticData>();
+		const FLiveLinkAnimationFrameData* FrameData = SubjectFrame.FrameData.Cast<FLiveLinkAnimationFrameData>();
+		check(SkeletonData != nullptr && FrameData != nullptr);
+		Evaluate(Asset, SkeletonData, FrameData, DeltaTime, OutResult);
+		return true;
 	}
-	Evaluate(Asset, SubjectFrame.StaticData.Cast<FLiveLinkSkeletonStaticData>(),
-		SubjectFrame.FrameData.Cast<FLiveLinkAnimationFrameData>(), DeltaTime, OutResult);
-	return true;
+	if (Client.EvaluateFrame_AnyThread(SubjectName, ULiveLinkBasicRole::StaticClass(), SubjectFrame))
+	{
+		EvaluateBaseData(Asset, SubjectFrame.StaticData.GetBaseData(), SubjectFrame.FrameData.GetBaseData(), DeltaTime,
+			OutResult);
+		return true;
+	}
+	return false;
 }
 
-void FLiveLinkRetargetEvaluator::Evaluate(ULiveLinkRetargetAsset& Asset,
-	const FLiveLinkSkeletonStaticData* InSkeletonData, const FLiveLinkAnimationFrameData* InFrameData, float DeltaTime,
-	FLiveLinkRetargetResult& OutResult) const
+template <typename FBuildHooks>
+void FLiveLinkRetargetEvaluator::Run(FBuildHooks&& BuildHooks, FLiveLinkRetargetResult& OutResult) const
 {
 	FMemMark Mark(FMemStack::Get());
 	FCompactPose Pose;
@@ -42,11 +50,33 @@ void FLiveLinkRetargetEvaluator::Evaluate(ULiveLinkRetargetAsset& Asset,
 	FBlendedCurve Curve;
 	Curve.InitFrom(BoneContainer);
 
-	Asset.BuildPoseForSubject(DeltaTime, InSkeletonData, InFrameData, Pose, Curve);
+	BuildHooks(Pose, Curve);
 
 	FCSPose<FCompactPose> ComponentPose;
 	ComponentPose.InitPose(Pose);
 	OutResult.LocalTransforms = Pose.GetBones();
 	OutResult.ComponentTransforms = ComponentPose.GetTransforms();
 	OutResult.Curve = MoveTemp(Curve);
+}
+
+void FLiveLinkRetargetEvaluator::Evaluate(ULiveLinkRetargetAsset& Asset,
+	const FLiveLinkSkeletonStaticData* InSkeletonData, const FLiveLinkAnimationFrameData* InFrameData, float DeltaTime,
+	FLiveLinkRetargetResult& OutResult) const
+{
+	Run(
+		[&](FCompactPose& Pose, FBlendedCurve& Curve) {
+			Asset.BuildPoseFromAnimationData(DeltaTime, InSkeletonData, InFrameData, Pose);
+			Asset.BuildPoseAndCurveFromBaseData(DeltaTime, InSkeletonData, InFrameData, Pose, Curve);
+		},
+		OutResult);
+}
+
+void FLiveLinkRetargetEvaluator::EvaluateBaseData(ULiveLinkRetargetAsset& Asset,
+	const FLiveLinkBaseStaticData* InStaticData, const FLiveLinkBaseFrameData* InFrameData, float DeltaTime,
+	FLiveLinkRetargetResult& OutResult) const
+{
+	Run([&](FCompactPose& Pose, FBlendedCurve& Curve) {
+		Asset.BuildPoseAndCurveFromBaseData(DeltaTime, InStaticData, InFrameData, Pose, Curve);
+	},
+		OutResult);
 }

@@ -93,8 +93,11 @@ public:
 	/** Adopts Source and calls its ReceiveClient on this thread. A source already added keeps its GUID; a null source gets the invalid GUID. */
 	FGuid AddSource(TSharedPtr<ILiveLinkSource> Source) override;
 	void RemoveSource(TSharedPtr<ILiveLinkSource> Source) override;
-	/** Does nothing for an unknown GUID or a source already shutting down. */
-	void RemoveSource(FGuid SourceGuid) override;
+	/**
+	 * Removes the source of that GUID as RemoveSource of its pointer does; the client's own call, not part of the
+	 * client interface. Does nothing for an unknown GUID or a source already shutting down.
+	 */
+	void RemoveSource(FGuid SourceGuid);
 	/** True from AddSource until the source is let go, shutting down included. */
 	bool HasSourceBeenAdded(TSharedPtr<ILiveLinkSource> Source) const override;
 	/** The sources that are not shutting down, in the order they were added. */

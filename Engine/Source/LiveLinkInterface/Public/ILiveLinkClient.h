@@ -26,7 +26,6 @@ public:
 	virtual FGuid AddSource(TSharedPtr<ILiveLinkSource> Source) = 0;
 	/** Asks the source to shut down and lets it go once it has agreed; its subjects go at once. */
 	virtual void RemoveSource(TSharedPtr<ILiveLinkSource> Source) = 0;
-	virtual void RemoveSource(FGuid SourceGuid) = 0;
 	virtual bool HasSourceBeenAdded(TSharedPtr<ILiveLinkSource> Source) const = 0;
 	virtual TArray<FGuid> GetSources() const = 0;
 	virtual FText GetSourceType(FGuid EntryGuid) const = 0;

@@ -14,3 +14,11 @@ ISocketSubsystem* ISocketSubsystem::Get(const FName& SubsystemName)
 	}
 	return nullptr;
 }
+
+TSharedRef<FInternetAddr> ISocketSubsystem::CreateInternetAddr(uint32 Address, uint32 Port)
+{
+	TSharedRef<FInternetAddr> Result = CreateInternetAddr();
+	Result->SetIp(Address);
+	Result->SetPort(int32(Port));
+	return Result;
+}

@@ -35,8 +35,11 @@ public:
 	/** Deletes a socket made by CreateSocket or Accept; null is ignored. */
 	virtual void DestroySocket(FSocket* Socket) = 0;
 
-	/** A new address; Address in host byte order. */
-	virtual TSharedRef<FInternetAddr> CreateInternetAddr(uint32 Address = 0, uint32 Port = 0) = 0;
+	/** A new address, 0.0.0.0 port 0; set it with SetIp and SetPort. */
+	virtual TSharedRef<FInternetAddr> CreateInternetAddr() = 0;
+
+	/** Deprecated form of CreateInternetAddr() followed by SetIp(Address) and SetPort(Port); Address in host order. */
+	virtual TSharedRef<FInternetAddr> CreateInternetAddr(uint32 Address, uint32 Port = 0);
 
 	/** The OS error number (errno) of the last socket call that failed on the calling thread, 0 if none did. */
 	virtual int32 GetLastErrorCode() = 0;

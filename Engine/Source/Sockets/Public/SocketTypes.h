@@ -33,6 +33,16 @@ namespace ESocketWaitConditions
 	};
 }
 
+/** Which directions FSocket::Shutdown ends. */
+enum class ESocketShutdownMode
+{
+	/** No more receiving. */
+	Read,
+	/** No more sending; a stream peer sees the end of the stream. */
+	Write,
+	ReadWrite,
+};
+
 /** Options of FSocket::Recv and FSocket::RecvFrom. */
 namespace ESocketReceiveFlags
 {

@@ -8,8 +8,8 @@
 /**
  * One socket. Sockets are made and destroyed by ISocketSubsystem (CreateSocket, DestroySocket) or by the socket
  * builders. Setup calls (Bind, Connect, Listen and the Set* options) belong to the owning thread; Wait,
- * HasPendingData and the receive calls may run on one other thread at the same time, and Close may be called from
- * the owning thread while that other thread waits: it ends the wait at once.
+ * HasPendingData and the receive calls may run on one other thread at the same time. To end a wait in progress on
+ * that thread, call Shutdown: Close alone does not wake it, it only makes every later call fail.
  */
 class SOCKETS_API FSocket
 {
@@ -21,12 +21,20 @@ public:
 	FSocket& operator=(const FSocket&) = delete;
 
 	/**
-	 * Shuts the socket down: a stream peer sees the connection end, any Wait in progress on another thread returns
-	 * false at once, and every later wait, pending-data query, send, receive or accept fails. The system resource is
-	 * released only when the object is destroyed, so a thread still inside a call never meets a reused descriptor.
-	 * Returns true.
+	 * Releases the socket: every later wait, pending-data query, send, receive or accept fails, and a stream peer
+	 * sees the connection end once no call in progress still uses the socket. A Wait or blocking receive already in
+	 * progress on another thread is not woken: it runs until its data or its timeout. Returns true. The object
+	 * itself stays until destroyed.
 	 */
 	virtual bool Close() = 0;
+
+	/**
+	 * Ends receiving, sending or both while the socket stays open. A Wait or blocking receive in progress on another
+	 * thread returns at once, also on an unconnected datagram socket; afterwards a stream receive reports the end of
+	 * the stream and a datagram socket has nothing pending. False when the system refuses, which it does for a socket
+	 * that is not connected (ENOTCONN) even though it has shut that socket down and woken its waiters all the same.
+	 */
+	virtual bool Shutdown(ESocketShutdownMode Mode) = 0;
 
 	/** Binds to a local address and port (port 0: the system chooses; read it back with GetPortNo). */
 	virtual bool Bind(const FInternetAddr& Addr) = 0;
@@ -45,7 +53,8 @@ public:
 
 	/**
 	 * True when data is queued, with the size that one receive would take: the next datagram's size, or the bytes
-	 * queued on a stream. A queued zero-length datagram answers true with size 0. False after Close.
+	 * queued on a stream. A queued zero-length datagram answers true with size 0. False when nothing is queued, which
+	 * includes a stream whose peer has closed it (the end of the stream is not data), and after Close.
 	 */
 	virtual bool HasPendingData(uint32& PendingDataSize) = 0;
 
@@ -61,7 +70,8 @@ public:
 
 	/**
 	 * Receives into Data, up to BufferSize bytes, and records the sender in Source. True with BytesRead 0 when
-	 * nothing was available; false when the socket is closed, the peer of a stream closed it, or an error occurred.
+	 * nothing was available (a would-block, or a zero-length datagram); false when the socket is closed, the peer of
+	 * a stream has closed its end (the end of the stream), or an error occurred.
 	 */
 	virtual bool RecvFrom(uint8* Data, int32 BufferSize, int32& BytesRead, FInternetAddr& Source,
 		ESocketReceiveFlags::Type Flags = ESocketReceiveFlags::None) = 0;
@@ -71,20 +81,22 @@ public:
 		ESocketReceiveFlags::Type Flags = ESocketReceiveFlags::None) = 0;
 
 	/**
-	 * Waits up to WaitTime for Condition; true when it is met, false on timeout, error or Close. On a stream socket
-	 * a failed or ended connection also ends the wait with true, so that the next call reports it; a peer that has
-	 * closed its side keeps a stream socket readable.
+	 * Waits up to WaitTime for Condition; true when it is met, false on timeout or error, and false on a socket
+	 * closed before the wait began or while it ran. On a stream socket a failed or ended connection also ends the
+	 * wait with true, so that the next receive reports it; a peer that has closed its side keeps a stream socket
+	 * readable.
 	 */
 	virtual bool Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime) = 0;
 
 	/**
-	 * Whether the socket can carry traffic now. Consumes nothing, so it may be asked while another thread reads.
+	 * Whether the socket can carry traffic, as far as a quick probe tells. Consumes nothing, so it may be asked while
+	 * another thread reads.
 	 * - Closed: SCS_NotConnected.
 	 * - A pending error (refused, reset, unreachable): SCS_ConnectionError.
 	 * - Datagram socket: SCS_Connected once bound, SCS_NotConnected before.
-	 * - Stream socket: SCS_Connected while a peer is attached; SCS_NotConnected while the connection is still being
-	 *   set up, once the peer has closed its side (even with bytes still unread) or the connection has gone, and for
-	 *   a listening socket.
+	 * - Stream socket: SCS_Connected while a peer is attached, and still after that peer has closed its end: the end
+	 *   of a stream shows only as a failed receive. SCS_NotConnected while the connection is still being set up,
+	 *   after it was reset and its error reported, and for a listening socket.
 	 */
 	virtual ESocketConnectionState GetConnectionState() = 0;
 

@@ -18,8 +18,13 @@ namespace
 	constexpr uint32 ReceiveThreadStackSize = 128 * 1024;
 
 	/**
-	 * Ends a network object's reception: stop flag, socket closed (which wakes a waiting thread at once), receiver
-	 * released (its destruction joins the thread), then socket and parser released. After this no handler call runs.
+	 * Ends a network object's reception: stop flag, socket shut down and closed, receiver released (its destruction
+	 * joins the thread), then socket and parser released. After this no handler call runs.
+	 *
+	 * Shutdown wakes a wait in progress at once where the system does so (Linux, also for an unconnected datagram
+	 * socket, where it reports failure all the same); Close does not wake it, but makes every later pending-data
+	 * query fail, which is what ends a receiver that is draining a steady flood. Where neither wakes the wait, it
+	 * ends at its timeout: the join then takes at most one wait time plus the packet being handled.
 	 */
 	template <typename ReceiverType>
 	void StopReception(TSharedPtr<ReceiverType>& Receiver, TSharedPtr<FSocket>& Socket, TSharedPtr<FPacketParser>& Parser)
@@ -30,6 +35,7 @@ namespace
 		}
 		if (Socket.IsValid())
 		{
+			Socket->Shutdown(ESocketShutdownMode::ReadWrite);
 			Socket->Close();
 		}
 		Receiver.Reset();
@@ -75,7 +81,7 @@ void UMorvaneNetwork::PublishPacket(FPacketParser* Parser, const TSharedPtr<FPos
 
 UMorvaneNetworkUDP::~UMorvaneNetworkUDP()
 {
-	// Closing the socket first wakes the receive thread at once instead of letting the join wait out its timeout.
+	// Shutting the socket down first wakes the receive thread instead of letting the join wait out its timeout.
 	Stop();
 }
 
@@ -123,6 +129,7 @@ FTcpSocketReceiver::FTcpSocketReceiver(FSocket* InSocket, const FTimespan& InWai
 	: Socket(InSocket)
 	, SocketSubsystem(ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM))
 	, bStopping(false)
+	, bStreamEnded(false)
 	, Thread(nullptr)
 	, ThreadName(InThreadName)
 	, WaitTime(InWaitTime)
@@ -164,38 +171,60 @@ uint32 FTcpSocketReceiver::Run()
 	TSharedRef<FInternetAddr> Sender = SocketSubsystem->CreateInternetAddr();
 	while (!bStopping.load())
 	{
-		if (!Socket->Wait(ESocketWaitConditions::WaitForRead, WaitTime))
+		if (Socket->Wait(ESocketWaitConditions::WaitForRead, WaitTime) && !ReceivePending(Sender))
 		{
-			continue;
-		}
-		bool bReadSomething = false;
-		uint32 Pending = 0;
-		while (!bStopping.load() && Socket->HasPendingData(Pending))
-		{
-			FArrayReaderPtr Read = MakeShared<FArrayReader, ESPMode::ThreadSafe>(true);
-			Read->SetNumUninitialized(int32(FMath::Min(Pending, MaxReadSize)));
-			int32 BytesRead = 0;
-			if (!Socket->RecvFrom(Read->GetData(), Read->Num(), BytesRead, *Sender))
-			{
-				break;
-			}
-			bReadSomething = true;
-			Read->SetNum(BytesRead, false);
-			const FIPv4Endpoint SenderEndpoint(Sender);
-			for (const FArrayReaderPtr& Packet : Splitter.Feed(Read->GetData(), Read->Num()))
-			{
-				DataReceived.ExecuteIfBound(Packet, SenderEndpoint);
-			}
-		}
-		// Readable with nothing to read, or a failed read, on a stream that is no longer connected means the stream
-		// ended or failed: stop reading rather than turn without pause. The connection state now reports it, and
-		// Stop still joins this thread.
-		if (!bReadSomething && Socket->GetConnectionState() != SCS_Connected)
-		{
+			// Only a failed receive tells that the stream has ended: the connection state keeps reading "connected"
+			// after the server has closed, and a stream at its end stays readable, so going on would never wait.
+			bStreamEnded.store(true);
 			break;
 		}
 	}
 	return 0;
+}
+
+bool FTcpSocketReceiver::ReceivePending(const TSharedRef<FInternetAddr>& Sender)
+{
+	uint32 Pending = 0;
+	if (!Socket->HasPendingData(Pending))
+	{
+		// Readable with nothing queued is the end of the stream or an error, which a receive reports as a failure,
+		// or a stray wake-up, which it reports as success with nothing read.
+		uint8 Probe[MVPacketHeaderSize];
+		return Receive(Probe, int32(sizeof(Probe)), Sender);
+	}
+	do
+	{
+		FArrayReaderPtr Read = MakeShared<FArrayReader, ESPMode::ThreadSafe>(true);
+		Read->SetNumUninitialized(int32(FMath::Min(Pending, MaxReadSize)));
+		if (!Receive(Read->GetData(), Read->Num(), Sender))
+		{
+			return false;
+		}
+	} while (!bStopping.load() && Socket->HasPendingData(Pending));
+	return true;
+}
+
+bool FTcpSocketReceiver::Receive(uint8* Buffer, int32 BufferSize, const TSharedRef<FInternetAddr>& Sender)
+{
+	int32 BytesRead = 0;
+	if (!Socket->RecvFrom(Buffer, BufferSize, BytesRead, *Sender))
+	{
+		return false;
+	}
+	if (BytesRead > 0)
+	{
+		const FIPv4Endpoint SenderEndpoint(Sender);
+		for (const FArrayReaderPtr& Packet : Splitter.Feed(Buffer, BytesRead))
+		{
+			DataReceived.ExecuteIfBound(Packet, SenderEndpoint);
+		}
+	}
+	return true;
+}
+
+bool FTcpSocketReceiver::HasStreamEnded() const
+{
+	return bStreamEnded.load();
 }
 
 void FTcpSocketReceiver::Stop()
@@ -209,7 +238,7 @@ void FTcpSocketReceiver::Exit()
 
 UMorvaneNetworkTCP::~UMorvaneNetworkTCP()
 {
-	// Closing the socket first wakes the receive thread at once instead of letting the join wait out its timeout.
+	// Shutting the socket down first wakes the receive thread instead of letting the join wait out its timeout.
 	Stop();
 }
 
@@ -222,7 +251,11 @@ bool UMorvaneNetworkTCP::Start()
 		Stop();
 	}
 	ISocketSubsystem* SocketSubsystem = ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM);
-	TSharedPtr<FInternetAddr> Address = SocketSubsystem ? SocketSubsystem->CreateInternetAddr().ToSharedPtr() : nullptr;
+	TSharedPtr<FInternetAddr> Address;
+	if (SocketSubsystem)
+	{
+		Address = SocketSubsystem->CreateInternetAddr();
+	}
 	if (!Address.IsValid())
 	{
 		UE_LOG(OstrelLiveLink, Error, TEXT("Create InternetAddr failed."));
@@ -262,7 +295,8 @@ void UMorvaneNetworkTCP::Stop()
 
 bool UMorvaneNetworkTCP::IsConnected()
 {
-	return IsSocketConnected(Socket);
+	// The connection state does not notice the server closing; the receive thread does, and ends.
+	return IsSocketConnected(Socket) && !(Receiver.IsValid() && Receiver->HasStreamEnded());
 }
 
 void UMorvaneNetworkTCP::HandleDataReceived(const FArrayReaderPtr& Data, const FIPv4Endpoint& Sender)

@@ -12,6 +12,7 @@
 
 #include "MorvaneNetwork.generated.h"
 
+class FInternetAddr;
 class FOstrelLiveLinkSource;
 class FRunnableThread;
 class FSocket;
@@ -38,7 +39,10 @@ public:
 	 * source may go. Safe to call in any state, any number of times.
 	 */
 	virtual void Stop();
-	/** Whether the socket layer reports the socket as connected; false without a socket. */
+	/**
+	 * Whether the socket layer reports the socket as connected, and, for a stream, the stream has not ended; false
+	 * without a socket.
+	 */
 	virtual bool IsConnected();
 
 	/** The source this object publishes to; not owned. Set by the source before every Start. */
@@ -78,7 +82,9 @@ private:
 
 /**
  * The receive thread of a TCP network object: waits for the stream socket to become readable, drains what is
- * pending, cuts it into packets and hands each to its delegate, until stopped or the stream ends.
+ * pending, cuts it into packets and hands each to its delegate, until stopped or until a receive fails, which is how
+ * the end of the stream (the server closed it) or a broken connection shows. A packet cut short by the end is
+ * dropped with the receiver.
  */
 class OSTRELLIVELINKRUNTIME_API FTcpSocketReceiver : public FRunnable
 {
@@ -92,16 +98,26 @@ public:
 	/** Starts the thread with the packet header size and the function that tells a packet's body size. */
 	void Start(int32 HeaderSize, FTcpPacketSplitter::FGetBodySize GetBodySize);
 
+	/** Whether the thread has ended because a receive failed. Any thread. */
+	bool HasStreamEnded() const;
+
 	bool Init() override;
 	uint32 Run() override;
 	void Stop() override;
 	void Exit() override;
 
 private:
+	/** Receives what the readable socket holds; false when a receive failed. */
+	bool ReceivePending(const TSharedRef<FInternetAddr>& Sender);
+	/** One receive into Buffer, whose bytes go through the splitter to the delegate; false when it failed. */
+	bool Receive(uint8* Buffer, int32 BufferSize, const TSharedRef<FInternetAddr>& Sender);
+
 	FSocket* Socket;
 	ISocketSubsystem* SocketSubsystem;
 	/** Set from the game thread, polled by the receive thread. */
 	std::atomic<bool> bStopping;
+	/** Set by the receive thread when it ends on a failed receive. */
+	std::atomic<bool> bStreamEnded;
 	FRunnableThread* Thread;
 	FString ThreadName;
 	FTimespan WaitTime;

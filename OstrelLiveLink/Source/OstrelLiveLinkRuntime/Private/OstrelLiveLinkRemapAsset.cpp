@@ -48,23 +48,47 @@ namespace
 
 UOstrelLiveLinkRemapAsset::UOstrelLiveLinkRemapAsset(const FObjectInitializer& ObjectInitializer) : Super(ObjectInitializer)
 {
+#if WITH_EDITOR
 	if (UBlueprint* Blueprint = Cast<UBlueprint>(GetClass()->ClassGeneratedBy))
 	{
 		BlueprintCompiledHandle =
 			Blueprint->OnCompiled().AddUObject(this, &UOstrelLiveLinkRemapAsset::OnBlueprintCompiled);
 	}
+#endif
 }
 
 void UOstrelLiveLinkRemapAsset::BeginDestroy()
 {
+#if WITH_EDITOR
 	if (BlueprintCompiledHandle.IsValid())
 	{
-		UBlueprint* Blueprint = Cast<UBlueprint>(GetClass()->ClassGeneratedBy);
-		check(Blueprint);
-		Blueprint->OnCompiled().Remove(BlueprintCompiledHandle);
+		// The Blueprint may already be gone when the editor tears a class down; its event then holds nothing of ours.
+		if (UBlueprint* Blueprint = Cast<UBlueprint>(GetClass()->ClassGeneratedBy))
+		{
+			Blueprint->OnCompiled().Remove(BlueprintCompiledHandle);
+		}
 		BlueprintCompiledHandle.Reset();
 	}
+#endif
 	Super::BeginDestroy();
+}
+
+void UOstrelLiveLinkRemapAsset::BuildPoseFromAnimationData(float DeltaTime,
+	const FLiveLinkSkeletonStaticData* InSkeletonData, const FLiveLinkAnimationFrameData* InFrameData,
+	FCompactPose& OutPose)
+{
+	BuildPoseFromFrame(DeltaTime, InSkeletonData, InFrameData, OutPose);
+}
+
+void UOstrelLiveLinkRemapAsset::BuildPoseAndCurveFromBaseData(float DeltaTime,
+	const FLiveLinkBaseStaticData* InBaseStaticData, const FLiveLinkBaseFrameData* InBaseFrameData,
+	FCompactPose& OutPose, FBlendedCurve& OutCurve)
+{
+	// Building the pose here would build it twice for an animation subject, and read another role's data as a
+	// skeleton's.
+	bInCurveHook = true;
+	BuildPoseAndCurvesFromFrame(DeltaTime, InBaseStaticData, InBaseFrameData, OutPose, OutCurve);
+	bInCurveHook = false;
 }
 
 void UOstrelLiveLinkRemapAsset::OnBlueprintCompiled(UBlueprint* Blueprint)
@@ -181,7 +205,7 @@ void UOstrelLiveLinkRemapAsset::BuildPoseFromFrame(float DeltaTime, const FLiveL
 		const FCompactPoseBoneIndex ParentPoseIndex = Container.GetParentBoneIndex(PoseIndex);
 		if (ParentPoseIndex != INDEX_NONE)
 		{
-			const int32 ParentMeshIndex = Container.GetMeshPoseIndex(ParentPoseIndex).GetInt();
+			const int32 ParentMeshIndex = Container.MakeMeshPoseIndex(ParentPoseIndex).GetInt();
 			OutPose[PoseIndex].SetRotation(WorldRotations[ParentMeshIndex].Inverse() * WorldRotation);
 		}
 
@@ -199,7 +223,7 @@ void UOstrelLiveLinkRemapAsset::BuildPoseAndCurvesFromFrame(float DeltaTime,
 	const FLiveLinkBaseStaticData* InBaseStaticData, const FLiveLinkBaseFrameData* InBaseFrameData,
 	FCompactPose& OutPose, FBlendedCurve& OutCurve)
 {
-	if (InBaseStaticData != nullptr && InBaseFrameData != nullptr)
+	if (InBaseStaticData != nullptr && InBaseFrameData != nullptr && !bInCurveHook)
 	{
 		BuildPoseFromFrame(DeltaTime, static_cast<const FLiveLinkSkeletonStaticData*>(InBaseStaticData),
 			static_cast<const FLiveLinkAnimationFrameData*>(InBaseFrameData), OutPose);

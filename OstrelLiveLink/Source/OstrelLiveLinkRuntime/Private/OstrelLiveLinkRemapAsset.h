@@ -31,22 +31,38 @@ public:
 	virtual void BeginDestroy() override;
 
 	/**
+	 * The engine's pose hook, called for an animation subject just before BuildPoseAndCurveFromBaseData with the
+	 * same data: builds the pose through BuildPoseFromFrame.
+	 */
+	virtual void BuildPoseFromAnimationData(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
+		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose) override;
+
+	/**
+	 * The engine's pose-and-curve hook, called for a subject of every role: goes through BuildPoseAndCurvesFromFrame
+	 * for the curves, leaving the pose to the pose hook. For an animation subject that hook has just built it from
+	 * the same data; the data of any other role holds no bones, and is not even of the skeleton's type.
+	 */
+	virtual void BuildPoseAndCurveFromBaseData(float DeltaTime, const FLiveLinkBaseStaticData* InBaseStaticData,
+		const FLiveLinkBaseFrameData* InBaseFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve) override;
+
+	/**
 	 * Builds OutPose from one frame: reference pose, each stream bone's rotation on the mesh bone of its remapped
 	 * name, and the hips at the streamed position, (X, Z, -Y) of the frame's hips translation, in component space.
 	 * Does nothing when either data pointer is null. The delta time is not used. Name lists are taken from the
-	 * calling thread's FMemStack and released when the call returns.
+	 * calling thread's FMemStack and released when the call returns. Subclasses may override it.
 	 */
 	virtual void BuildPoseFromFrame(float DeltaTime, const FLiveLinkSkeletonStaticData* InSkeletonData,
-		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose) override;
+		const FLiveLinkAnimationFrameData* InFrameData, FCompactPose& OutPose);
 
 	/**
 	 * Builds OutPose through BuildPoseFromFrame when both data pointers are set, remaps the property names whenever
 	 * the static data is set, and, whenever the frame data is set, passes the property values under their remapped
-	 * names through RemapCurveElements into OutCurve. The data must be an animation subject's (skeleton static data
-	 * and animation frame data), as the engine's Live Link pose evaluation hands it over.
+	 * names through RemapCurveElements into OutCurve. Called directly, the data must be an animation subject's
+	 * (skeleton static data and animation frame data); reached through the engine's curve hook, the pose is left to
+	 * that hook's rule. Subclasses may override it.
 	 */
 	virtual void BuildPoseAndCurvesFromFrame(float DeltaTime, const FLiveLinkBaseStaticData* InBaseStaticData,
-		const FLiveLinkBaseFrameData* InBaseFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve) override;
+		const FLiveLinkBaseFrameData* InBaseFrameData, FCompactPose& OutPose, FBlendedCurve& OutCurve);
 
 	/** Blueprint Implementable function for getting a remapped bone name from the original */
 	UFUNCTION(BlueprintNativeEvent, Category = "Velcast Live Link Remap")
@@ -75,6 +91,7 @@ protected:
 	/** This object's binding on the deriving Blueprint's OnCompiled; unset for instances of the native class. */
 	FDelegateHandle BlueprintCompiledHandle;
 
+
 	UPROPERTY()
 	// Whether the reference state (this flag and the three fields below, serialised with the object) has been
 	// computed; once set, nothing recomputes or clears it.
@@ -91,4 +108,8 @@ protected:
 	UPROPERTY()
 	// The reference transform in component space of the hips' parent bone; identity when the hips are the root.
 	FTransform HipsParentsTransform = FTransform::Identity;
+
+private:
+	/** Set while the engine's curve hook runs BuildPoseAndCurvesFromFrame, which then leaves the pose alone. */
+	bool bInCurveHook = false;
 };

@@ -85,8 +85,14 @@ namespace OstrelBones
 	extern OSTRELLIVELINKRUNTIME_API const int32 Parents[Count];
 
 	/**
+	 * Reads the bone names from reflection, once for the process; later calls do nothing. The module calls it at
+	 * start-up on the game thread, so that no later call of GetBoneName looks anything up.
+	 */
+	OSTRELLIVELINKRUNTIME_API void ResolveBoneNames();
+
+	/**
 	 * The bone's name as registered with reflection, without the enumeration's qualifier ("RightUpLeg" for 1).
-	 * Empty (None) when the enumeration is not registered. Safe on any thread.
+	 * Empty (None) when the enumeration is not registered. Safe on any thread once ResolveBoneNames has run.
 	 */
 	OSTRELLIVELINKRUNTIME_API FName GetBoneName(uint8 BoneValue);
 }

@@ -79,7 +79,6 @@ public:
 	FORCEINLINE ObjectType& Get() const { return *Impl; }
 	FORCEINLINE ObjectType* operator->() const { return Impl.get(); }
 	FORCEINLINE ObjectType& operator*() const { return *Impl; }
-	FORCEINLINE TSharedPtr<ObjectType, Mode> ToSharedPtr() const { return TSharedPtr<ObjectType, Mode>(*this); }
 	FORCEINLINE bool IsValid() const { return true; }
 	FORCEINLINE int32 GetSharedReferenceCount() const { return int32(Impl.use_count()); }
 	FORCEINLINE bool IsUnique() const { return Impl.use_count() == 1; }

@@ -122,8 +122,11 @@ UObject* StaticConstructObject_Internal(const UClass* Class, UObject* InOuter, F
 	return Result;
 }
 
+std::atomic<bool> GIsSavingPackage{false};
+
 UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bool ExactClass)
 {
+	checkf(!GIsSavingPackage.load(), TEXT("StaticFindObject(%s) called while a package is being saved"), Name ? Name : TEXT(""));
 	if (!Name || !*Name)
 	{
 		return nullptr;

@@ -7,6 +7,8 @@
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 
+#include <atomic>
+
 class FObjectInstancingGraph;
 
 /**
@@ -66,8 +68,16 @@ T* NewObject(UObject* Outer, FName Name, EObjectFlags Flags = RF_NoFlags, UObjec
 }
 
 /**
+ * Set while a package is being saved. Looking an object up by name meanwhile is fatal, from any thread, so code that
+ * may run during a save resolves the objects it needs beforehand. Atomic here, so that tests may set it while other
+ * threads run.
+ */
+extern COREUOBJECT_API std::atomic<bool> GIsSavingPackage;
+
+/**
  * Finds an object by name. Class (with ExactClass, exactly that class) restricts the match; InOuter restricts it
  * to one outer, or ANY_PACKAGE to any. Name may be a path "Package.Object". Returns null when nothing matches.
+ * Fatal while GIsSavingPackage is set.
  */
 COREUOBJECT_API UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bool ExactClass = false);
 

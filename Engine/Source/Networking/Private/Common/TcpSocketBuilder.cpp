@@ -1,4 +1,5 @@
 #include "Common/TcpSocketBuilder.h"
+#include "Common/SocketErrorText.h"
 #include "SocketSubsystem.h"
 
 FTcpSocketBuilder::FTcpSocketBuilder(const FString& InDescription) : Description(InDescription)
@@ -96,6 +97,11 @@ FSocket* FTcpSocketBuilder::Build() const
 	if (bFailed)
 	{
 		UE_LOG(LogSockets, Error, TEXT("FTcpSocketBuilder: Failed to create the socket %s as configured"), *Description);
+		if (SocketSubsystem != nullptr)
+		{
+			UE_LOG(LogSockets, Error, TEXT("FTcpSocketBuilder: Last error for %s: %s"), *Description,
+				*DescribeSocketError(SocketSubsystem->GetLastErrorCode()));
+		}
 		if (Socket != nullptr)
 		{
 			SocketSubsystem->DestroySocket(Socket);

@@ -1,80 +1,81 @@
 #include "Common/UdpSocketBuilder.h"
+#include "Common/SocketErrorText.h"
 #include "SocketSubsystem.h"
 
 FUdpSocketBuilder::FUdpSocketBuilder(const FString& InDescription) : Description(InDescription)
 {
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::AsBlocking()
+FUdpSocketBuilder& FUdpSocketBuilder::AsBlocking()
 {
 	bBlocking = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::AsNonBlocking()
+FUdpSocketBuilder& FUdpSocketBuilder::AsNonBlocking()
 {
 	bBlocking = false;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::AsReusable()
+FUdpSocketBuilder& FUdpSocketBuilder::AsReusable()
 {
 	bReusable = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::BoundToAddress(const FIPv4Address& Address)
+FUdpSocketBuilder& FUdpSocketBuilder::BoundToAddress(const FIPv4Address& Address)
 {
 	BoundEndpoint = FIPv4Endpoint(Address, BoundEndpoint.Port);
 	bBound = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::BoundToEndpoint(const FIPv4Endpoint& Endpoint)
+FUdpSocketBuilder& FUdpSocketBuilder::BoundToEndpoint(const FIPv4Endpoint& Endpoint)
 {
 	BoundEndpoint = Endpoint;
 	bBound = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::BoundToPort(int32 Port)
+FUdpSocketBuilder& FUdpSocketBuilder::BoundToPort(int32 Port)
 {
 	BoundEndpoint = FIPv4Endpoint(BoundEndpoint.Address, uint16(Port));
 	bBound = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::JoinedToGroup(const FIPv4Address& GroupAddress)
+FUdpSocketBuilder& FUdpSocketBuilder::JoinedToGroup(const FIPv4Address& GroupAddress)
 {
 	JoinedGroups.Add(GroupAddress);
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::WithBroadcast()
+FUdpSocketBuilder& FUdpSocketBuilder::WithBroadcast()
 {
 	bBroadcast = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::WithMulticastLoopback()
+FUdpSocketBuilder& FUdpSocketBuilder::WithMulticastLoopback()
 {
 	bMulticastLoopback = true;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::WithMulticastTtl(uint8 TimeToLive)
+FUdpSocketBuilder& FUdpSocketBuilder::WithMulticastTtl(uint8 TimeToLive)
 {
 	MulticastTtl = TimeToLive;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::WithReceiveBufferSize(int32 SizeInBytes)
+FUdpSocketBuilder& FUdpSocketBuilder::WithReceiveBufferSize(int32 SizeInBytes)
 {
 	ReceiveBufferSize = SizeInBytes;
 	return *this;
 }
 
-FUdpSocketBuilder FUdpSocketBuilder::WithSendBufferSize(int32 SizeInBytes)
+FUdpSocketBuilder& FUdpSocketBuilder::WithSendBufferSize(int32 SizeInBytes)
 {
 	SendBufferSize = SizeInBytes;
 	return *this;
@@ -133,8 +134,8 @@ FSocket* FUdpSocketBuilder::Build() const
 
 	if (bFailed)
 	{
-		UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to create and initialize socket %s (last error: %i)"), *Description,
-			SocketSubsystem->GetLastErrorCode());
+		UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to create and initialize socket %s (last error: %s)"), *Description,
+			*DescribeSocketError(SocketSubsystem->GetLastErrorCode()));
 		SocketSubsystem->DestroySocket(Socket);
 		return nullptr;
 	}

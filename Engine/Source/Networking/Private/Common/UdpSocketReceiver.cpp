@@ -73,8 +73,8 @@ void FUdpSocketReceiver::Update(const FTimespan& SocketWaitTime)
 
 	TSharedRef<FInternetAddr> Sender = SocketSubsystem->CreateInternetAddr();
 	uint32 PendingSize = 0;
-	// Drains the queue in one wake-up; the stop flag is checked too, so a steady flood cannot hold off Stop.
-	while (!bStopping && Socket->HasPendingData(PendingSize))
+	// Drains the queue in one wake-up, without looking at the stop flag: only closing the socket ends a drain.
+	while (Socket->HasPendingData(PendingSize))
 	{
 		FArrayReaderPtr Reader = MakeShareable(new FArrayReader(true));
 		Reader->SetNumUninitialized(int32(FMath::Min(PendingSize, MaxDatagramSize)));

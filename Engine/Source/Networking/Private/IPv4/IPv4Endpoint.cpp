@@ -24,7 +24,10 @@ TSharedRef<FInternetAddr> FIPv4Endpoint::ToInternetAddr() const
 {
 	ISocketSubsystem* SocketSubsystem = ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM);
 	check(SocketSubsystem != nullptr);
-	return SocketSubsystem->CreateInternetAddr(Address.Value, Port);
+	TSharedRef<FInternetAddr> Result = SocketSubsystem->CreateInternetAddr();
+	Result->SetIp(Address.Value);
+	Result->SetPort(int32(Port));
+	return Result;
 }
 
 bool FIPv4Endpoint::Parse(const FString& EndpointString, FIPv4Endpoint& OutEndpoint)

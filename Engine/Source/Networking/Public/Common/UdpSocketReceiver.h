@@ -21,8 +21,10 @@ DECLARE_DELEGATE_TwoParams(FOnSocketDataReceived, const FArrayReaderPtr&, const 
 
 /**
  * Receives the datagrams of one UDP socket on a thread of its own and hands each, whole (up to 65507 bytes), to
- * the data-received delegate, in the order read. The socket is not owned and must outlive the receiver; closing it
- * from another thread ends the current wait at once. Destroying the receiver stops its thread and waits for it.
+ * the data-received delegate, in the order read. The socket is not owned and must outlive the receiver. The stop
+ * flag is tested before each wait only: a wait runs to its timeout unless the socket is shut down, and the queue is
+ * drained for as long as the socket reports pending data, which a closed socket no longer does. Destroying the
+ * receiver stops its thread and waits for it.
  */
 class NETWORKING_API FUdpSocketReceiver : public FRunnable, private FSingleThreadRunnable
 {

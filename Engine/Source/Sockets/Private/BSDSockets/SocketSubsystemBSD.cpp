@@ -47,9 +47,9 @@ void FSocketSubsystemBSD::DestroySocket(FSocket* Socket)
 	delete Socket;
 }
 
-TSharedRef<FInternetAddr> FSocketSubsystemBSD::CreateInternetAddr(uint32 Address, uint32 Port)
+TSharedRef<FInternetAddr> FSocketSubsystemBSD::CreateInternetAddr()
 {
-	return MakeShareable(new FInternetAddrBSD(Address, int32(Port)));
+	return MakeShareable(new FInternetAddrBSD(0, 0));
 }
 
 int32 FSocketSubsystemBSD::GetLastErrorCode()

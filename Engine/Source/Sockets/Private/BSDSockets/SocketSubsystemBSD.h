@@ -8,7 +8,8 @@ class FSocketSubsystemBSD : public ISocketSubsystem
 public:
 	FSocket* CreateSocket(const FName& SocketType, const FString& SocketDescription, bool bForceUDP = false) override;
 	void DestroySocket(FSocket* Socket) override;
-	TSharedRef<FInternetAddr> CreateInternetAddr(uint32 Address = 0, uint32 Port = 0) override;
+	using ISocketSubsystem::CreateInternetAddr;
+	TSharedRef<FInternetAddr> CreateInternetAddr() override;
 	int32 GetLastErrorCode() override;
 
 	/** Records ErrorCode (an errno value) as the calling thread's last socket error. */

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,39 +64,55 @@ namespace
 
 FSocketBSD* FSocketBSD::Wrap(int Descriptor, ESocketType InSocketType, const FString& InSocketDescription)
 {
-	const int WakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	if (WakeDescriptor < 0)
-	{
-		Fail();
-		::close(Descriptor);
-		return nullptr;
-	}
-	return new FSocketBSD(Descriptor, WakeDescriptor, InSocketType, InSocketDescription);
+	return new FSocketBSD(Descriptor, InSocketType, InSocketDescription);
 }
 
-FSocketBSD::FSocketBSD(int InDescriptor, int InWakeDescriptor, ESocketType InSocketType, const FString& InSocketDescription)
+FSocketBSD::FSocketBSD(int InDescriptor, ESocketType InSocketType, const FString& InSocketDescription)
 	: FSocket(InSocketType, InSocketDescription)
 	, Descriptor(InDescriptor)
-	, WakeDescriptor(InWakeDescriptor)
 {
 }
 
 FSocketBSD::~FSocketBSD()
 {
 	::close(Descriptor);
-	::close(WakeDescriptor);
 }
 
 bool FSocketBSD::Close()
 {
 	if (!bClosed.exchange(true))
 	{
-		// Fails with ENOTCONN on an unconnected socket, which still wakes blocked calls on Linux; nothing to report.
-		shutdown(Descriptor, SHUT_RDWR);
-		const uint64_t One = 1;
-		while (write(WakeDescriptor, &One, sizeof(One)) < 0 && errno == EINTR)
+		// Replacing the socket drops this descriptor's hold on it as close would: a call in progress keeps its own
+		// hold until it returns, and is not woken. Without a placeholder the socket simply stays until destruction.
+		const int Placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+		if (Placeholder >= 0)
 		{
+			dup3(Placeholder, Descriptor, O_CLOEXEC);
+			::close(Placeholder);
 		}
+	}
+	return true;
+}
+
+bool FSocketBSD::Shutdown(ESocketShutdownMode Mode)
+{
+	if (bClosed)
+	{
+		FSocketSubsystemBSD::SetLastError(EBADF);
+		return false;
+	}
+	int How = SHUT_RDWR;
+	if (Mode == ESocketShutdownMode::Read)
+	{
+		How = SHUT_RD;
+	}
+	else if (Mode == ESocketShutdownMode::Write)
+	{
+		How = SHUT_WR;
+	}
+	if (shutdown(Descriptor, How) != 0)
+	{
+		return Fail();
 	}
 	return true;
 }
@@ -321,7 +336,6 @@ bool FSocketBSD::FinishReceive(long Result, int32 BufferSize, int32& BytesRead)
 		// Zero bytes is a zero-length datagram, or, on a stream asked for bytes, the end of the stream.
 		if (SocketType == SOCKTYPE_Streaming && BufferSize > 0)
 		{
-			bPeerClosed = true;
 			FSocketSubsystemBSD::SetLastError(ENOTCONN);
 			return false;
 		}
@@ -366,8 +380,8 @@ bool FSocketBSD::Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime)
 			std::max<int64>(0, std::chrono::duration_cast<std::chrono::microseconds>(Deadline - FClock::now()).count());
 		const int TimeoutMilliseconds = int(std::min<int64>((RemainingMicroseconds + 999) / 1000, INT_MAX));
 
-		pollfd Fds[2] = {{Descriptor, Events, 0}, {WakeDescriptor, POLLIN, 0}};
-		const int Result = poll(Fds, 2, TimeoutMilliseconds);
+		pollfd Fd{Descriptor, Events, 0};
+		const int Result = poll(&Fd, 1, TimeoutMilliseconds);
 		if (Result < 0)
 		{
 			if (errno == EINTR)
@@ -376,12 +390,13 @@ bool FSocketBSD::Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime)
 			}
 			return Fail();
 		}
-		if (bClosed || Fds[1].revents != 0 || Result == 0)
+		// A socket closed during the wait has the placeholder on its number by now, which answers anything.
+		if (bClosed || Result == 0)
 		{
 			return false;
 		}
 
-		const short Returned = Fds[0].revents;
+		const short Returned = Fd.revents;
 		if (Returned & Events)
 		{
 			return true;
@@ -439,7 +454,7 @@ ESocketConnectionState FSocketBSD::GetConnectionState()
 	{
 		return SCS_NotConnected;
 	}
-	pollfd Fd{Descriptor, POLLRDHUP, 0};
+	pollfd Fd{Descriptor, 0, 0};
 	if (poll(&Fd, 1, 0) < 0)
 	{
 		Fail();
@@ -453,10 +468,7 @@ ESocketConnectionState FSocketBSD::GetConnectionState()
 	{
 		return GetPortNo() != 0 ? SCS_Connected : SCS_NotConnected;
 	}
-	if ((Fd.revents & (POLLHUP | POLLRDHUP)) || bPeerClosed)
-	{
-		return SCS_NotConnected;
-	}
+	// Like the engine's probe, this does not look for the peer's end of stream: an attached peer is connected.
 	sockaddr_in Peer;
 	socklen_t PeerSize = sizeof(Peer);
 	return getpeername(Descriptor, reinterpret_cast<sockaddr*>(&Peer), &PeerSize) == 0 ? SCS_Connected : SCS_NotConnected;

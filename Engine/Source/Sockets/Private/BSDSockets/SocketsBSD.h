@@ -7,12 +7,13 @@
 /**
  * FSocket on a BSD socket descriptor (IPv4).
  *
- * Close marks the socket closed, shuts the descriptor down (the peer sees the end of the stream and blocking calls
- * on other threads return) and signals an eventfd that every Wait polls together with the socket. Both descriptors
- * stay open until the destructor.
+ * Close releases the socket the way closing its descriptor does, without waking a call in progress, but puts a
+ * placeholder (/dev/null) on the descriptor's number, which stays taken until the destructor: a thread still inside
+ * a call can never meet another socket that reused the number. Shutdown is the system's shutdown, which wakes
+ * waiters.
  *
- * GetConnectionState polls with zero timeout for POLLERR, POLLHUP and POLLRDHUP (the peer's FIN), remembers an
- * end of stream met by a receive, and tells an attached peer from a connection in progress with getpeername.
+ * GetConnectionState polls with zero timeout for POLLERR only and tells an attached peer from a connection in
+ * progress with getpeername, so a stream whose peer has closed its end still reports SCS_Connected.
  *
  * On a datagram socket, the error reports that the system queues about earlier sends (IP_RECVERR) are discarded by
  * Wait, so that a receive-only wait neither ends early nor spins on them.
@@ -20,15 +21,13 @@
 class FSocketBSD : public FSocket
 {
 public:
-	/**
-	 * Takes ownership of Descriptor and gives it a wake-up eventfd; returns null (and closes Descriptor) if the
-	 * eventfd cannot be made.
-	 */
+	/** Takes ownership of Descriptor. */
 	static FSocketBSD* Wrap(int Descriptor, ESocketType InSocketType, const FString& InSocketDescription);
 
 	~FSocketBSD() override;
 
 	bool Close() override;
+	bool Shutdown(ESocketShutdownMode Mode) override;
 	bool Bind(const FInternetAddr& Addr) override;
 	bool Connect(const FInternetAddr& Addr) override;
 	bool Listen(int32 MaxBacklog) override;
@@ -60,7 +59,7 @@ public:
 	int32 GetPortNo() override;
 
 private:
-	FSocketBSD(int InDescriptor, int InWakeDescriptor, ESocketType InSocketType, const FString& InSocketDescription);
+	FSocketBSD(int InDescriptor, ESocketType InSocketType, const FString& InSocketDescription);
 
 	/** Shared tail of Recv and RecvFrom: interprets the result of one receive call. */
 	bool FinishReceive(long Result, int32 BufferSize, int32& BytesRead);
@@ -72,7 +71,5 @@ private:
 	bool ChangeMembership(const FInternetAddr& GroupAddress, int Option);
 
 	const int Descriptor;
-	const int WakeDescriptor;
 	std::atomic<bool> bClosed{false};
-	std::atomic<bool> bPeerClosed{false};
 };
