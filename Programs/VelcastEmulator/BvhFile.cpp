@@ -1,6 +1,8 @@
 #include "BvhFile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -121,15 +123,32 @@ namespace VelcastEmulator
 			return false;
 		}
 
+		/** A file that says more frames than this is refused before any are read. */
+		constexpr double MaxDeclaredFrames = 2147483647.0;
+		/** A declared frame count this far from the data (or a tenth of it, if more) is only a warning. */
+		constexpr int64_t MismatchTolerance = 16;
+
+		/** Looks at the stop flag every few thousand lines, so that a signal ends the loading of a large file. */
+		bool IsStopRequested(const volatile std::sig_atomic_t* StopRequested, size_t LineIndex)
+		{
+			return StopRequested != nullptr && LineIndex % 4096 == 0 && *StopRequested != 0;
+		}
+
 		std::string AtLine(int32_t Number, const std::string& Message)
 		{
 			return "line " + std::to_string(Number) + ": " + Message;
 		}
 	}
 
-	bool FBvhFile::Parse(const std::string& Text, std::string& OutError, std::vector<std::string>& OutWarnings)
+	bool FBvhFile::Parse(const std::string& Text, std::string& OutError, std::vector<std::string>& OutWarnings,
+		const volatile std::sig_atomic_t* StopRequested)
 	{
 		*this = FBvhFile();
+		if (IsStopRequested(StopRequested, 0))
+		{
+			OutError = StoppedMessage;
+			return false;
+		}
 		const std::vector<FLine> Lines = SplitLines(Text);
 		size_t LineIndex = 0;
 		if (Lines.empty() || !EqualsNoCase(Lines[0].Tokens[0], "HIERARCHY"))
@@ -152,6 +171,11 @@ namespace VelcastEmulator
 		bool bSawMotion = false;
 		for (; LineIndex < Lines.size() && !bSawMotion; ++LineIndex)
 		{
+			if (IsStopRequested(StopRequested, LineIndex))
+			{
+				OutError = StoppedMessage;
+				return false;
+			}
 			const FLine& Line = Lines[LineIndex];
 			const std::string& Keyword = Line.Tokens[0];
 			if (EqualsNoCase(Keyword, "ROOT") || EqualsNoCase(Keyword, "JOINT"))
@@ -321,9 +345,14 @@ namespace VelcastEmulator
 		{
 			const FLine& Line = Lines[LineIndex];
 			double Value = 0.0;
-			if (EqualsNoCase(Line.Tokens[0], "Frames:") && Line.Tokens.size() == 2 && ParseNumber(Line.Tokens[1], Value) && Value >= 0.0)
+			if (EqualsNoCase(Line.Tokens[0], "Frames:") && Line.Tokens.size() == 2 && ParseNumber(Line.Tokens[1], Value))
 			{
-				DeclaredFrameCount = static_cast<int32_t>(Value);
+				if (!(Value >= 0.0 && Value <= MaxDeclaredFrames && Value == std::floor(Value)))
+				{
+					OutError = AtLine(Line.Number, "'Frames:' needs a whole number from 0 to " + std::to_string(static_cast<int64_t>(MaxDeclaredFrames)));
+					return false;
+				}
+				DeclaredFrameCount = static_cast<int64_t>(Value);
 				bHaveFrames = true;
 			}
 			else if (Line.Tokens.size() == 3 && EqualsNoCase(Line.Tokens[0], "Frame") && EqualsNoCase(Line.Tokens[1], "Time:")
@@ -350,10 +379,15 @@ namespace VelcastEmulator
 			return false;
 		}
 
-		// Frames: every value after "Frame Time:", ChannelCount per frame, however the lines are broken.
-		Values.reserve(static_cast<size_t>(DeclaredFrameCount) * static_cast<size_t>(ChannelCount));
+		// Frames: every value after "Frame Time:", ChannelCount per frame, however the lines are broken. Nothing is
+		// reserved from the declared count: the file may claim any number of frames it does not hold.
 		for (; LineIndex < Lines.size(); ++LineIndex)
 		{
+			if (IsStopRequested(StopRequested, LineIndex))
+			{
+				OutError = StoppedMessage;
+				return false;
+			}
 			for (const std::string& Token : Lines[LineIndex].Tokens)
 			{
 				double Value = 0.0;
@@ -377,20 +411,28 @@ namespace VelcastEmulator
 				+ " values; it is dropped");
 			Values.resize(Values.size() - Remainder);
 		}
-		if (GetFrameCount() != DeclaredFrameCount)
-		{
-			OutWarnings.push_back("'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds "
-				+ std::to_string(GetFrameCount()) + " frames; playing " + std::to_string(GetFrameCount()));
-		}
 		if (GetFrameCount() == 0)
 		{
 			OutError = "the file holds no frame";
 			return false;
 		}
+		const int64_t Difference = DeclaredFrameCount > GetFrameCount() ? DeclaredFrameCount - GetFrameCount() : GetFrameCount() - DeclaredFrameCount;
+		if (Difference > std::max<int64_t>(MismatchTolerance, GetFrameCount() / 10))
+		{
+			OutError = "'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds " + std::to_string(GetFrameCount())
+				+ " frames: the file is cut short or its count is wrong";
+			return false;
+		}
+		if (Difference != 0)
+		{
+			OutWarnings.push_back("'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds "
+				+ std::to_string(GetFrameCount()) + " frames; playing " + std::to_string(GetFrameCount()));
+		}
 		return true;
 	}
 
-	bool FBvhFile::Load(const std::string& Path, std::string& OutError, std::vector<std::string>& OutWarnings)
+	bool FBvhFile::Load(const std::string& Path, std::string& OutError, std::vector<std::string>& OutWarnings,
+		const volatile std::sig_atomic_t* StopRequested)
 	{
 		std::ifstream Stream(Path, std::ios::binary);
 		if (!Stream)
@@ -406,7 +448,7 @@ namespace VelcastEmulator
 			return false;
 		}
 		std::vector<std::string> Warnings;
-		const bool bParsed = Parse(Contents.str(), OutError, Warnings);
+		const bool bParsed = Parse(Contents.str(), OutError, Warnings, StopRequested);
 		if (!bParsed)
 		{
 			OutError = Path + ": " + OutError;

@@ -146,9 +146,9 @@ namespace VelcastEmulator
 			}
 			else if (Name == "--rate")
 			{
-				if (!TakeValue() || !ParseDouble(Value, Rate) || Rate <= 0.0 || Rate > 100000.0)
+				if (!TakeValue() || !ParseDouble(Value, Rate) || Rate < MinRate || Rate > MaxRate)
 				{
-					return OutError.empty() ? Invalid("a rate in Hz above 0 and at most 100000") : false;
+					return OutError.empty() ? Invalid("a rate in Hz from 1e-9 to 100000") : false;
 				}
 			}
 			else if (Name == "--seconds")
@@ -322,11 +322,16 @@ What to play (at least one performer):
                           (default 0).
 
 How to play:
-  --rate HZ               Packets per second per performer. Default: the
-                          highest frame rate of the BVH files, else 120. Takes
-                          are played in real time: each packet carries the
-                          frame at its time.
-  --seconds N             Play for N seconds, looping takes as needed.
+  --rate HZ               Packets per second per performer, from 1e-9 to
+                          100000. Default: the highest frame rate of the BVH
+                          files (which must lie in the same range), else 120.
+                          Takes are played in real time: each packet carries
+                          the frame at its time. A run that falls more than a
+                          few packets behind (stopped, or a rate the machine
+                          cannot hold) says so once and goes on from the
+                          present, without sending the missed packets.
+  --seconds N             Play for N seconds, looping takes as needed; the run
+                          ends after N seconds whatever the rate.
   --loop                  Loop the takes until stopped (Ctrl-C).
                           Default: play each take once (a synthetic take lasts
                           10 s), and end when the last one ends.

@@ -189,6 +189,8 @@ TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
 		{{"--udp", "h:1", "--bvh", "a.bvh", "--avatar", std::string(33, 'x')}, "1 to 32 bytes"},
 		{{"--udp", "h:1", "--synthetic", "0"}, "count from 1"},
 		{{"--udp", "h:1", "--synthetic", "1", "--rate", "fast"}, "--rate: 'fast'"},
+		{{"--udp", "h:1", "--synthetic", "1", "--rate", "1e-10"}, "from 1e-9 to 100000"},
+		{{"--udp", "h:1", "--synthetic", "1", "--rate", "100001"}, "from 1e-9 to 100000"},
 		{{"--udp", "h:1", "--synthetic", "1", "--seconds", "3", "--loop"}, "exclude each other"},
 		{{"--udp", "h:1", "--synthetic", "1", "--count"}, "needs a value"},
 		{{"--udp", "h:1", "--synthetic", "1", "--loop=yes"}, "takes no value"},
@@ -292,6 +294,57 @@ TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
 	ASSERT_NE(Packets, std::string::npos);
 	ASSERT_NE(Marker, std::string::npos);
 	EXPECT_EQ(std::stoul(Process.Out.substr(Packets + 11)), std::stoul(Process.Out.substr(Marker + 9))) << "every packet was damaged";
+}
+
+TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
+{
+	const int Receiver = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(Receiver, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
+	socklen_t Length = sizeof(Address);
+	getsockname(Receiver, reinterpret_cast<sockaddr*>(&Address), &Length);
+	const auto Drain = [Receiver]()
+	{
+		uint8_t Buffer[2048];
+		while (recv(Receiver, Buffer, sizeof(Buffer), MSG_DONTWAIT) > 0)
+		{
+		}
+	};
+
+	FEmulatorProcess Process({"--udp", "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)), "--synthetic", "1", "--loop", "--rate", "200"});
+	pollfd Descriptor = {Receiver, POLLIN, 0};
+	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
+	// Stopped for half a second: a hundred ticks go by.
+	Process.Signal(SIGSTOP);
+	const FClock::time_point Resume = FClock::now() + std::chrono::milliseconds(500);
+	while (FClock::now() < Resume)
+	{
+		poll(nullptr, 0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Resume - FClock::now()).count()) + 1);
+	}
+	Drain();
+	Process.Signal(SIGCONT);
+	// The first datagram after the stall is sent after the emulator has caught up.
+	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "nothing after the stall";
+	Process.Signal(SIGINT);
+	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+	close(Receiver);
+	EXPECT_NE(Process.Err.find("warning: fell "), std::string::npos) << Process.Err;
+	EXPECT_NE(Process.Err.find("going on at that rate from the present, without sending the late packets in a burst"), std::string::npos)
+		<< Process.Err;
+	const size_t Stalls = Process.Out.find("  fell behind: ");
+	ASSERT_NE(Stalls, std::string::npos) << Process.Out;
+	const size_t Total = Process.Out.find(" time(s), ", Stalls);
+	ASSERT_NE(Total, std::string::npos) << Process.Out;
+	const double Stalled = std::stod(Process.Out.substr(Total + 10));
+	EXPECT_GE(Stalled, 0.4) << "the stall is counted" << Process.Out;
+	// No burst: the packets sent fit the time the run was not stalled, at 200 per second.
+	const size_t Packets = Process.Out.find("  packets: ");
+	const size_t In = Process.Out.find(" in ", Packets);
+	ASSERT_TRUE(Packets != std::string::npos && In != std::string::npos) << Process.Out;
+	const double Elapsed = std::stod(Process.Out.substr(In + 4));
+	EXPECT_LE(std::stod(Process.Out.substr(Packets + 11)), (Elapsed - Stalled) * 200.0 + 5.0) << Process.Out;
 }
 
 TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
