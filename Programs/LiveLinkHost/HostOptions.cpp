@@ -71,7 +71,7 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 				return false;
 			}
 		}
-		else if (Option == "--frames-out" || Option == "--target" || Option == "--bone-map" || Option == "--pose-out")
+		else if (Option == "--frames-out" || Option == "--target" || Option == "--bone-map" || Option == "--pose-out" || Option == "--log-out")
 		{
 			if (!TakeValue())
 			{
@@ -85,6 +85,7 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 			std::string& Path = Option == "--frames-out" ? FramesOutPath
 				: Option == "--target"                   ? TargetPath
 				: Option == "--bone-map"                 ? BoneMapPath
+				: Option == "--log-out"                  ? LogOutPath
 				                                         : PoseOutPath;
 			Path = Value;
 		}
@@ -136,7 +137,7 @@ std::string FHostOptions::GetHelpText()
 {
 	return R"HELP(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
                     [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
-                    [--pose-out FILE]
+                    [--pose-out FILE] [--log-out FILE]
 
 Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
 module manager, runs a Live Link client, creates Velcast Live sources and shows
@@ -173,11 +174,16 @@ Running:
                           summary. Default: until Ctrl-C (SIGINT) or SIGTERM,
                           which end the same way.
 
-  On a terminal the screen shows sources (type, machine name, status,
-  validity), subjects (frames, rate, age of the last frame, dropped frames,
-  hips position) and the latest log lines, a few times per second. Otherwise
-  one status line is printed per second, and every log line as it comes, as
-  "Category: Verbosity: Message".
+  On a terminal the screen shows sources (number, type, machine name,
+  status, validity and why a source is not valid), subjects (name, source
+  number, frames, rate, age of the last frame, "stalled" when a valid source
+  sent nothing for 0.5 s, dropped frames, frames with non-finite values, hips
+  position) and the latest log lines, a few times per second, cut to the
+  terminal's size. Otherwise one status line is printed per second, and every
+  log line as it comes, as "Category: Verbosity: Message". Control characters
+  in names and lines from the network are shown escaped ("\e", "\n",
+  "\x07"), and a line that comes again right after itself is counted ("...
+  repeated 12 times") rather than shown again.
 
 Recording:
   --frames-out FILE       Write every frame the client accepts, in arrival
@@ -185,6 +191,8 @@ Recording:
                           GUID, "time": SECONDS, "transforms": [[qx, qy, qz,
                           qw, tx, ty, tz, sx, sy, sz], ...]}. Time is seconds
                           since the host started, at acceptance.
+  --log-out FILE          Write every log line to FILE as it was logged:
+                          unescaped, and each repeat on a line of its own.
 
 Retargeting:
   --target FILE.glb       Load the skeleton of a glTF file and retarget every
@@ -204,8 +212,10 @@ Retargeting:
 
 Floats in the JSON files are printed with 9 significant digits, so they read
 back as the same single-precision values.
+A file that cannot be written (--frames-out, --pose-out, --log-out) is
+reported at once with its name and the reason, and ends the run.
 Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
-started, 2 for bad options, unreadable files and connection strings that make
-no source.
+started or an output file cannot be written, 2 for bad options, unreadable
+files and connection strings that make no source.
 )HELP";
 }

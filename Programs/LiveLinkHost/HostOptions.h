@@ -23,6 +23,8 @@ struct FHostOptions
 	std::string BoneMapPath;
 	/** JSON Lines file receiving every evaluated target pose; empty for none. */
 	std::string PoseOutPath;
+	/** Text file receiving every log line as it was logged; empty for none. */
+	std::string LogOutPath;
 	bool bHelp = false;
 
 	/**
