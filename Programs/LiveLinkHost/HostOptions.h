@@ -28,8 +28,9 @@ struct FHostOptions
 	bool bHelp = false;
 
 	/**
-	 * Reads the arguments after the program name. Returns false with a message in OutError for an unknown option, a
-	 * missing or malformed value, or options that do not go together.
+	 * Reads the arguments after the program name, through the one table of options that also writes --help.
+	 * Returns false with a message in OutError for an unknown option, a missing or malformed value, or options that
+	 * do not go together.
 	 */
 	bool Parse(const std::vector<std::string>& Arguments, std::string& OutError);
 
@@ -38,4 +39,11 @@ struct FHostOptions
 
 	/** The text --help prints. */
 	static std::string GetHelpText();
+
+	/** Every option name the parser accepts, as --help lists them. */
+	static std::vector<std::string> GetOptionNames();
+
+private:
+	/** Checks that the options read together go together. */
+	bool Validate(std::string& OutError) const;
 };

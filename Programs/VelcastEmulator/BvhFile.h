@@ -9,6 +9,8 @@
 
 namespace VelcastEmulator
 {
+	struct FBvhLine;
+
 	/** One channel of a BVH joint. */
 	enum class EBvhChannel : uint8_t
 	{
@@ -82,6 +84,17 @@ namespace VelcastEmulator
 		int32_t FindJoint(const std::string& Name) const;
 
 	private:
+		/** Reads the joints from the line after HIERARCHY up to MOTION; LineIndex ends after MOTION. */
+		bool ParseHierarchy(const std::vector<FBvhLine>& Lines, size_t& LineIndex, const volatile std::sig_atomic_t* StopRequested,
+			std::string& OutError);
+		/** Reads "Frames:" and "Frame Time:", in either order. */
+		bool ParseMotionHeader(const std::vector<FBvhLine>& Lines, size_t& LineIndex, std::string& OutError);
+		/** Reads every value that follows, however the lines are broken. */
+		bool ParseFrames(const std::vector<FBvhLine>& Lines, size_t& LineIndex, const volatile std::sig_atomic_t* StopRequested,
+			std::string& OutError);
+		/** Drops an incomplete last frame and compares the frames with the declared count. */
+		bool CheckFrameCount(std::string& OutError, std::vector<std::string>& OutWarnings);
+
 		std::vector<FBvhJoint> Joints;
 		int32_t ChannelCount = 0;
 		int64_t DeclaredFrameCount = 0;

@@ -54,10 +54,19 @@ namespace VelcastEmulator
 		 */
 		bool Parse(const std::vector<std::string>& Arguments, std::string& OutError);
 
+		/** Every option name the parser accepts, as --help lists them. */
+		static std::vector<std::string> GetOptionNames();
+
 		/** Number of performers: one per BVH file plus the synthetic ones. */
 		int32_t GetPerformerCount() const { return static_cast<int32_t>(BvhPerformers.size()) + SyntheticCount; }
 
 		/** The text --help prints. */
 		static std::string GetHelpText();
+
+	private:
+		/** Checks that the options read together make a run. */
+		bool Validate(std::string& OutError) const;
+		bool ValidateFaults(std::string& OutError) const;
+		bool ValidateCombinations(std::string& OutError) const;
 	};
 }

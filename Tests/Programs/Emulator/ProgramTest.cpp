@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -196,7 +197,9 @@ TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
 		{{"--udp", "h:1", "--synthetic", "1", "--loop=yes"}, "takes no value"},
 		{{"--synthetic", "1"}, "nowhere to send"},
 		{{"--udp", "h:1"}, "nothing to play"},
-		{{"--udp", "h:1", "--synthetic", "1", "--frobnicate"}, "unknown option --frobnicate"},
+		{{"--udp", "h:1", "--synthetic", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+		{{"--udp", "h:1", "--synthetic", "1", "stray"}, "unexpected argument 'stray'"},
+		{{"--udp", "h:1", "--synthetic", "1", "--fault-marker=0.25", "--synthetic", "2"}, "--synthetic given twice"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -217,6 +220,22 @@ TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
 	EXPECT_EQ(Options.BvhPerformers[1].AvatarName, "");
 	EXPECT_EQ(Options.GetPerformerCount(), 4);
 	EXPECT_EQ(Options.Rate, 60.0);
+}
+
+TEST(EmulatorOptions, HelpDescribesEveryOptionTheParserTakes)
+{
+	const std::string Help = FEmulatorOptions::GetHelpText();
+	const std::vector<std::string> Names = FEmulatorOptions::GetOptionNames();
+	ASSERT_GE(Names.size(), 20u);
+	for (const std::string& Name : Names)
+	{
+		EXPECT_NE(Help.find(" " + Name), std::string::npos) << Name;
+	}
+	for (int32_t Kind = 0; Kind < FaultKindCount; ++Kind)
+	{
+		const std::string Name = std::string("--fault-") + FFaultInjector::GetName(static_cast<EFaultKind>(Kind));
+		EXPECT_NE(std::find(Names.begin(), Names.end(), Name), Names.end()) << Name;
+	}
 }
 
 TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPerPerformer)
@@ -358,7 +377,7 @@ TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
 		std::fclose(File);
 	}
 	const std::vector<std::pair<std::vector<std::string>, const char*>> Cases = {
-		{{"--bogus"}, "unknown option --bogus"},
+		{{"--bogus"}, "unknown option '--bogus'"},
 		{{"--udp", "127.0.0.1:7002", "--bvh", Missing}, "cannot open"},
 		{{"--udp", "127.0.0.1:7002", "--bvh", Malformed}, "line 4"},
 		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-foreign", "0.1"}, "cannot be used with --tcp-listen"},
