@@ -46,6 +46,15 @@ namespace
 
 FOptionTable::FOptionTable(const std::string& InUsage, const std::string& InIntro) : Usage(InUsage), Intro(InIntro) {}
 
+FOptionTable::FApply FOptionTable::Flag(bool& Target)
+{
+	return [&Target](const std::string&, const std::string&, std::string&)
+	{
+		Target = true;
+		return true;
+	};
+}
+
 void FOptionTable::AddSection(const std::string& Heading)
 {
 	FRow Row;

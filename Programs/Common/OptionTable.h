@@ -34,6 +34,9 @@ public:
 	 * blank line. */
 	void AddText(const std::string& Text, int Indent = 0);
 
+	/** The Apply of a flag: sets Target, which must outlive the table. */
+	static FApply Flag(bool& Target);
+
 	/** Applies every argument in order; false with a message in OutError at the first one that fails. */
 	bool Parse(const std::vector<std::string>& Arguments, std::string& OutError) const;
 

@@ -72,15 +72,6 @@ files and connection strings that make no source.)TEXT";
 		return true;
 	}
 
-	FOptionTable::FApply Flag(bool& Target)
-	{
-		return [&Target](const std::string&, const std::string&, std::string&)
-		{
-			Target = true;
-			return true;
-		};
-	}
-
 	/** The Apply of an option naming a file, which may not be empty. */
 	FOptionTable::FApply Path(const std::string& Name, std::string& Target)
 	{
@@ -108,7 +99,7 @@ files and connection strings that make no source.)TEXT";
 				return true;
 			});
 		Table.AddOption("--panel", "", "Open the source creation panel on the terminal. It reads commands from standard input, one per line:",
-			Flag(Options.bPanel));
+			FOptionTable::Flag(Options.bPanel));
 		Table.AddText(PanelCommands, 28);
 		Table.AddText(Demo, 2);
 	}
@@ -172,7 +163,7 @@ files and connection strings that make no source.)TEXT";
 		AddRunOptions(Table, Options);
 		AddOutputOptions(Table, Options);
 		Table.AddText("");
-		Table.AddOption("-h, --help", "", "Show this text.", Flag(Options.bHelp));
+		Table.AddOption("-h, --help", "", "Show this text.", FOptionTable::Flag(Options.bHelp));
 		Table.AddText("");
 		Table.AddText(Epilogue);
 		return Table;

@@ -85,15 +85,6 @@ namespace VelcastEmulator
 			};
 		}
 
-		FOptionTable::FApply Flag(bool& Target)
-		{
-			return [&Target](const std::string&, const std::string&, std::string&)
-			{
-				Target = true;
-				return true;
-			};
-		}
-
 		/** The Apply of an endpoint option that may be given once. */
 		FOptionTable::FApply Endpoint(const char* Name, std::string& Target)
 		{
@@ -182,13 +173,13 @@ namespace VelcastEmulator
 			Table.AddOption("--loop", "",
 				"Loop the takes until stopped (Ctrl-C). Default: play each take once (a synthetic take lasts 10 s), and end when the "
 				"last one ends.",
-				Flag(Options.bLoop));
+				FOptionTable::Flag(Options.bLoop));
 			Table.AddOption("--count", "N", "Stop after N packets per performer.",
 				Count("--count", 1, UINT64_MAX, "a positive count", [&Options](uint64_t N) { Options.Count = N; }));
 			Table.AddOption("--displacement", "",
-				"Send a position for every bone (1480-byte packets), not only for the root (784 bytes).", Flag(Options.bDisplacement));
+				"Send a position for every bone (1480-byte packets), not only for the root (784 bytes).", FOptionTable::Flag(Options.bDisplacement));
 			Table.AddOption("--reference", "", "Add the 6-value reference block (the root of the take's first frame): 808 or 1504 bytes.",
-				Flag(Options.bReference));
+				FOptionTable::Flag(Options.bReference));
 			Table.AddOption("--scale", "S", "Multiply BVH positions by S (default 1). The sample take 01_01.bvh needs about 5.6 for centimetres.",
 				Number("--scale", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), "a number", [&Options](double Value) { Options.Scale = Value; }));
 		}
@@ -205,7 +196,7 @@ namespace VelcastEmulator
 			}
 			Table.AddOption("--split-writes", "",
 				"With --tcp-listen: write random numbers of bytes at a time, so that packets reach the wire split anywhere.",
-				Flag(Options.bSplitWrites));
+				FOptionTable::Flag(Options.bSplitWrites));
 			Table.AddOption("--seed", "N", "Seed of the fault and split choices (default 1).",
 				Count("--seed", 0, UINT64_MAX, "a non-negative integer", [&Options](uint64_t N) { Options.Seed = N; }));
 			Table.AddText("On TCP only --fault-marker is allowed: packets are cut by the length their\n"
@@ -236,7 +227,7 @@ position minus the root's position, in world axes.)TEXT";
 			AddPlayOptions(Table, Options);
 			AddFaultOptions(Table, Options);
 			Table.AddText("");
-			Table.AddOption("-h, --help", "", "Show this text.", Flag(Options.bHelp));
+			Table.AddOption("-h, --help", "", "Show this text.", FOptionTable::Flag(Options.bHelp));
 			Table.AddText("");
 			Table.AddText(Epilogue);
 			return Table;

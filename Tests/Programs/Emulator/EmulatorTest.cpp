@@ -1,43 +1,17 @@
 // The emulator's run loop in this process: rates and time limits, takes with odd frame times and many joints.
 #include "Emulator.h"
+#include "LoopbackUdpReceiver.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace VelcastEmulator;
 
 namespace
 {
-	/** A UDP socket on the loopback address that takes the emulator's datagrams for the test's lifetime. */
-	class FUdpSink
-	{
-	public:
-		FUdpSink()
-		{
-			Socket = socket(AF_INET, SOCK_DGRAM, 0);
-			sockaddr_in Address{};
-			Address.sin_family = AF_INET;
-			Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			EXPECT_EQ(bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
-			socklen_t Length = sizeof(Address);
-			getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
-			Endpoint = "127.0.0.1:" + std::to_string(ntohs(Address.sin_port));
-		}
-		~FUdpSink() { close(Socket); }
-
-		std::string Endpoint;
-
-	private:
-		int Socket = -1;
-	};
-
 	struct FRunResult
 	{
 		int ExitCode = -1;
@@ -97,7 +71,7 @@ namespace
 
 TEST(Emulator, SecondsEndsTheRunOnTimeAtExtremeRates)
 {
-	FUdpSink Sink;
+	FLoopbackUdpReceiver Sink;
 	const char* const Rates[] = {"1e-7", "1e-6", "100000"};
 	for (const char* const Rate : Rates)
 	{
@@ -116,7 +90,7 @@ TEST(Emulator, SecondsEndsTheRunOnTimeAtExtremeRates)
 
 TEST(Emulator, TakesWhoseFrameRateIsOutsideTheRateLimitsAreRefused)
 {
-	FUdpSink Sink;
+	FLoopbackUdpReceiver Sink;
 	const std::pair<const char*, const char*> Cases[] = {
 	    {"1e-300", "'Frame Time: 1e-300' means 1e+300 frames per second; rates must be from 1e-09 to 100000 Hz"},
 	    {"1e300", "'Frame Time: 1e+300' means 1e-300 frames per second"},
@@ -138,7 +112,7 @@ TEST(Emulator, TakesWhoseFrameRateIsOutsideTheRateLimitsAreRefused)
 
 TEST(Emulator, SummaryGivesTheMeasuredRateOnlyWhenThereIsOne)
 {
-	FUdpSink Sink;
+	FLoopbackUdpReceiver Sink;
 	const FRunResult Single =
 	    RunEmulator({"--udp", Sink.Endpoint, "--synthetic", "1", "--rate", "0.001", "--count", "1"});
 	EXPECT_EQ(Single.ExitCode, 0);
@@ -171,7 +145,7 @@ TEST(Emulator, TakeWithManyJointsLoadsAndListsUnknownJointsOnce)
 	Text += "MOTION\nFrames: 1\nFrame Time: 0.01\n0 0 0\n";
 	const std::string Path = WriteTake("many-joints.bvh", Text);
 
-	FUdpSink Sink;
+	FLoopbackUdpReceiver Sink;
 	const FRunResult Result = RunEmulator({"--udp", Sink.Endpoint, "--bvh", Path, "--count", "1"});
 	EXPECT_EQ(Result.ExitCode, 0) << Result.Err.substr(0, 1000);
 	size_t Listed = 0;

@@ -1,4 +1,5 @@
 #include "EmulatorOptions.h"
+#include "LoopbackUdpReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -292,21 +293,13 @@ TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPer
 
 TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
 {
-	const int Receiver = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(Receiver, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
-	socklen_t Length = sizeof(Address);
-	getsockname(Receiver, reinterpret_cast<sockaddr*>(&Address), &Length);
-
-	FEmulatorProcess Process({"--udp", "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)), "--synthetic", "1", "--loop",
-		"--fault-marker", "1"});
-	pollfd Descriptor = {Receiver, POLLIN, 0};
+	FLoopbackUdpReceiver Receiver;
+	ASSERT_TRUE(Receiver.bBound);
+	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--fault-marker", "1"});
+	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	Process.Signal(SIGINT);
 	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	close(Receiver);
 	EXPECT_NE(Process.Out.find("Summary (stopped by a signal)"), std::string::npos) << Process.Out;
 	const size_t Packets = Process.Out.find("  packets: ");
 	const size_t Marker = Process.Out.find(", marker ", Process.Out.find("  faults: "));
@@ -317,23 +310,18 @@ TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
 
 TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 {
-	const int Receiver = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(Receiver, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
-	socklen_t Length = sizeof(Address);
-	getsockname(Receiver, reinterpret_cast<sockaddr*>(&Address), &Length);
-	const auto Drain = [Receiver]()
+	FLoopbackUdpReceiver Receiver;
+	ASSERT_TRUE(Receiver.bBound);
+	const auto Drain = [&Receiver]()
 	{
 		uint8_t Buffer[2048];
-		while (recv(Receiver, Buffer, sizeof(Buffer), MSG_DONTWAIT) > 0)
+		while (recv(Receiver.Socket, Buffer, sizeof(Buffer), MSG_DONTWAIT) > 0)
 		{
 		}
 	};
 
-	FEmulatorProcess Process({"--udp", "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)), "--synthetic", "1", "--loop", "--rate", "200"});
-	pollfd Descriptor = {Receiver, POLLIN, 0};
+	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--rate", "200"});
+	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	// Stopped for half a second: a hundred ticks go by.
 	Process.Signal(SIGSTOP);
@@ -348,7 +336,6 @@ TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "nothing after the stall";
 	Process.Signal(SIGINT);
 	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	close(Receiver);
 	EXPECT_NE(Process.Err.find("warning: fell "), std::string::npos) << Process.Err;
 	EXPECT_NE(Process.Err.find("going on at that rate from the present, without sending the late packets in a burst"), std::string::npos)
 		<< Process.Err;
