@@ -110,6 +110,20 @@ namespace
 			return -1;
 		}
 
+		/** Reads both outputs until standard error holds Text; false when the deadline passes or the output ends first. */
+		bool WaitForError(const std::string& Text)
+		{
+			const FClock::time_point Deadline = FClock::now() + Patience;
+			while (Err.find(Text) == std::string::npos)
+			{
+				if (FClock::now() > Deadline || !Pump(Deadline))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
 		void Signal(int Number) { kill(Pid, Number); }
 
 		std::string Out;
@@ -312,15 +326,8 @@ TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 {
 	FLoopbackUdpReceiver Receiver;
 	ASSERT_TRUE(Receiver.bBound);
-	const auto Drain = [&Receiver]()
-	{
-		uint8_t Buffer[2048];
-		while (recv(Receiver.Socket, Buffer, sizeof(Buffer), MSG_DONTWAIT) > 0)
-		{
-		}
-	};
-
-	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--rate", "200"});
+	// The run ends by itself: no signal but the stop and the continuation reaches it.
+	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--seconds", "2", "--rate", "200"});
 	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	// Stopped for half a second: a hundred ticks go by.
@@ -330,15 +337,11 @@ TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 	{
 		poll(nullptr, 0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Resume - FClock::now()).count()) + 1);
 	}
-	Drain();
 	Process.Signal(SIGCONT);
-	// The first datagram after the stall is sent after the emulator has caught up.
-	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "nothing after the stall";
-	Process.Signal(SIGINT);
-	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	EXPECT_NE(Process.Err.find("warning: fell "), std::string::npos) << Process.Err;
-	EXPECT_NE(Process.Err.find("going on at that rate from the present, without sending the late packets in a burst"), std::string::npos)
+	EXPECT_TRUE(Process.WaitForError("going on at that rate from the present, without sending the late packets in a burst"))
 		<< Process.Err;
+	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+	EXPECT_NE(Process.Out.find("Summary (--seconds reached)"), std::string::npos) << Process.Out;
 	const size_t Stalls = Process.Out.find("  fell behind: ");
 	ASSERT_NE(Stalls, std::string::npos) << Process.Out;
 	const size_t Total = Process.Out.find(" time(s), ", Stalls);
