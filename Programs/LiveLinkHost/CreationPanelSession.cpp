@@ -1,7 +1,6 @@
 #include "CreationPanelSession.h"
 
 #include "Framework/SlateDriver.h"
-#include "Framework/SlateTreeRenderer.h"
 #include "ILiveLinkClient.h"
 #include "LiveLinkSourceFactory.h"
 #include "OstrelPluginAccess.h"
@@ -71,20 +70,9 @@ bool FCreationPanelSession::Open(FString& OutError)
 	}
 	Print(std::string("Creation panel of \"") + *Factory->GetSourceDisplayName().ToString() + "\" (" + *Factory->GetSourceTooltip().ToString()
 		+ ")");
-	ShowPanel();
+	ShowFields();
 	Print("Commands: local TEXT, remote TEXT, type local TEXT, type remote TEXT, udp, ok, show, status, help, done");
 	return true;
-}
-
-void FCreationPanelSession::ShowPanel()
-{
-	TArray<FString> Lines;
-	FSlateTreeRenderer::RenderText(Panel.ToSharedRef()).ParseIntoArrayLines(Lines);
-	for (const FString& Line : Lines)
-	{
-		Print("  " + Line.GetStdString());
-	}
-	ShowFields();
 }
 
 void FCreationPanelSession::ShowFields()
@@ -142,6 +130,13 @@ bool FCreationPanelSession::HandleCommand(const std::string& Line)
 		else
 		{
 			FSlateDriver::EnterText(Field, FString(Argument));
+			// The panel puts its default back when a committed text is no address; say so, or it looks ignored.
+			const std::string Now = Field->GetText().ToString().GetStdString();
+			if (Now != Argument)
+			{
+				Print("'" + Argument + "' is not a valid ADDRESS:PORT; " + (Command == "local" ? "Local Address" : "Remote Address")
+					+ " is back to its default " + Now);
+			}
 		}
 		ShowFields();
 	}
@@ -161,7 +156,7 @@ bool FCreationPanelSession::HandleCommand(const std::string& Line)
 	}
 	else if (Command == "show")
 	{
-		ShowPanel();
+		ShowFields();
 	}
 	else if (Command == "status")
 	{
@@ -179,7 +174,7 @@ bool FCreationPanelSession::HandleCommand(const std::string& Line)
 		Print("  type local TEXT   type without pressing Enter (also: type remote TEXT)");
 		Print("  udp               click \"Is UDP\"");
 		Print("  ok                click \"Ok\"");
-		Print("  show              show the panel");
+		Print("  show              show the fields");
 		Print("  status            list sources and subjects");
 		Print("  done              close the panel");
 	}

@@ -28,11 +28,14 @@ public:
 
 	FCreationPanelSession(ILiveLinkClient& InClient, FPrinter InPrint, FStatusPrinter InPrintStatus);
 
-	/** Makes the factory and its panel and shows the panel; false with the reason in OutError. */
+	/** Makes the factory and its panel and shows its fields; false with the reason in OutError. */
 	bool Open(FString& OutError);
 
 	/** Runs one command line; returns false once the session is over ("done"). */
 	bool HandleCommand(const std::string& Line);
+
+	/** What an interactive user is shown before each command. */
+	static const char* GetPrompt() { return "panel> "; }
 
 	/** Sources the panel's callback has added to the client. */
 	int32 GetCreatedSourceCount() const { return CreatedSources; }
@@ -41,7 +44,7 @@ public:
 	FString GetReferencerName() const override { return TEXT("FCreationPanelSession"); }
 
 private:
-	void ShowPanel();
+	/** Shows the fields' texts and the check box, as one line. */
 	void ShowFields();
 	void OnSourceCreated(TSharedPtr<ILiveLinkSource> Source, FString ConnectionString);
 

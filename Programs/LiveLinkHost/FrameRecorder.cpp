@@ -4,28 +4,11 @@
 #include "LiveLinkClient.h"
 #include "Roles/LiveLinkAnimationTypes.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-FFrameRecorder::~FFrameRecorder()
-{
-	Flush();
-	if (File != nullptr)
-	{
-		std::fclose(File);
-	}
-}
 
 bool FFrameRecorder::Open(const std::string& Path, std::string& OutError)
 {
-	File = std::fopen(Path.c_str(), "w");
-	if (File == nullptr)
-	{
-		OutError = "cannot write '" + Path + "': " + std::strerror(errno);
-		return false;
-	}
-	return true;
+	return File.Open(Path, OutError);
 }
 
 void FFrameRecorder::AppendFloat(std::string& Out, float Value)
@@ -44,7 +27,7 @@ void FFrameRecorder::Write(const FLiveLinkAcceptedFrame& Frame, double Seconds)
 {
 	const FLiveLinkAnimationFrameData* Animation =
 		Frame.FrameData.IsValid() ? Frame.FrameData->Cast<FLiveLinkAnimationFrameData>() : nullptr;
-	if (File == nullptr || Animation == nullptr)
+	if (!File.IsOpen() || Animation == nullptr)
 	{
 		return;
 	}
@@ -80,12 +63,9 @@ void FFrameRecorder::Write(const FLiveLinkAcceptedFrame& Frame, double Seconds)
 	Line += "]}\n";
 }
 
-void FFrameRecorder::Flush()
+bool FFrameRecorder::Flush()
 {
-	if (File != nullptr && !Pending.empty())
-	{
-		std::fwrite(Pending.data(), 1, Pending.size(), File);
-		std::fflush(File);
-		Pending.clear();
-	}
+	File.Append(Pending);
+	Pending.clear();
+	return File.Flush();
 }

@@ -1,11 +1,59 @@
 #include "HostOptions.h"
 
+#include "OptionTable.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
+	const char* const Usage = R"TEXT(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
+                    [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
+                    [--pose-out FILE] [--log-out FILE])TEXT";
+
+	const char* const Intro = R"TEXT(Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
+module manager, runs a Live Link client, creates Velcast Live sources and shows
+the performers they stream, one Live Link subject each.)TEXT";
+
+	const char* const PanelCommands = R"TEXT(local TEXT       type TEXT into "Local Address"
+                 and press Enter
+remote TEXT      the same for "Remote Address"
+type local TEXT  type without pressing Enter (also
+                 "type remote TEXT")
+udp              click "Is UDP"
+ok               click "Ok": the new source is
+                 added to the client
+show             show the fields again
+status           list sources, and subjects with
+                 their source
+done             close the panel (end of input
+                 does the same))TEXT";
+
+	const char* const Demo = R"TEXT(Without --source and --panel the demo runs: the capture-server emulator
+(started beside this program) streams the bundled take 01_01.bvh for two
+performers over UDP on loopback, and both are retargeted onto the bundled
+skeleton idle.glb with the bone prefix "Avatar_".)TEXT";
+
+	const char* const Screen = R"TEXT(On a terminal the screen shows sources (number, type, machine name,
+status, validity and why a source is not valid), subjects (name, source
+number, frames, rate, age of the last frame, "stalled" when a valid source
+sent nothing for 0.5 s, dropped frames, frames with non-finite values, hips
+position) and the latest log lines, a few times per second, cut to the
+terminal's size. Otherwise one status line is printed per second, and every
+log line as it comes, as "Category: Verbosity: Message". Control characters
+in names and lines from the network are shown escaped ("\e", "\n",
+"\x07"), and a line that comes again right after itself is counted ("...
+repeated 12 times") rather than shown again.)TEXT";
+
+	const char* const Epilogue = R"TEXT(Floats in the JSON files are printed with 9 significant digits, so they read
+back as the same single-precision values.
+A file that cannot be written (--frames-out, --pose-out, --log-out) is
+reported at once with its name and the reason, and ends the run.
+Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
+started or an output file cannot be written, 2 for bad options, unreadable
+files and connection strings that make no source.)TEXT";
+
 	/** Reads a finite, positive number of seconds; false for anything else. */
 	bool ParseSeconds(const std::string& Text, double& OutSeconds)
 	{
@@ -23,91 +71,117 @@ namespace
 		OutSeconds = Value;
 		return true;
 	}
+
+	/** The Apply of an option naming a file, which may not be empty. */
+	FOptionTable::FApply Path(const std::string& Name, std::string& Target)
+	{
+		return [Name, &Target](const std::string& Value, const std::string&, std::string& OutError)
+		{
+			if (Value.empty())
+			{
+				OutError = "option " + Name + " needs a file name";
+				return false;
+			}
+			Target = Value;
+			return true;
+		};
+	}
+
+	void AddSourceOptions(FOptionTable& Table, FHostOptions& Options)
+	{
+		Table.AddSection("Sources:");
+		Table.AddOption("--source", "\"LOCAL, ISUDP, REMOTE\"",
+			"Create a source through the Blueprint node CreateSource (repeatable). LOCAL and REMOTE are ADDRESS:PORT; ISUDP is 1 "
+			"for UDP (receive on LOCAL) or 0 for TCP (connect to REMOTE), for example \"0.0.0.0:7002, 1, 127.0.0.1:7001\".",
+			[&Options](const std::string& Value, const std::string&, std::string&)
+			{
+				Options.ConnectionStrings.push_back(Value);
+				return true;
+			});
+		Table.AddOption("--panel", "", "Open the source creation panel on the terminal. It reads commands from standard input, one per line:",
+			FOptionTable::Flag(Options.bPanel));
+		Table.AddText(PanelCommands, 28);
+		Table.AddText(Demo, 2);
+	}
+
+	void AddRunOptions(FOptionTable& Table, FHostOptions& Options)
+	{
+		Table.AddSection("Running:");
+		Table.AddOption("--seconds", "N",
+			"Run N seconds, then remove every source and print a summary. Default: until Ctrl-C (SIGINT) or SIGTERM, which end the "
+			"same way.",
+			[&Options](const std::string& Value, const std::string&, std::string& OutError)
+			{
+				if (!ParseSeconds(Value, Options.Seconds))
+				{
+					OutError = "--seconds needs a positive number of seconds, not '" + Value + "'";
+					return false;
+				}
+				return true;
+			});
+		Table.AddText("");
+		Table.AddText(Screen, 2);
+	}
+
+	void AddOutputOptions(FOptionTable& Table, FHostOptions& Options)
+	{
+		Table.AddSection("Recording:");
+		Table.AddOption("--frames-out", "FILE",
+			"Write every frame the client accepts, in arrival order, as JSON Lines: {\"subject\": NAME, \"source\": GUID, \"time\": "
+			"SECONDS, \"transforms\": [[qx, qy, qz, qw, tx, ty, tz, sx, sy, sz], ...]}. Time is seconds since the host started, at "
+			"acceptance.",
+			Path("--frames-out", Options.FramesOutPath));
+		Table.AddOption("--log-out", "FILE", "Write every log line to FILE as it was logged: unescaped, and each repeat on a line of its own.",
+			Path("--log-out", Options.LogOutPath));
+		Table.AddSection("Retargeting:");
+		Table.AddOption("--target", "FILE.glb",
+			"Load the skeleton of a glTF file and retarget every subject onto it each tick with a Blueprint deriving from "
+			"OstrelLiveLinkRemapAsset that overrides GetBonePrefix (--bone-prefix) or GetRemappedBoneName (--bone-map).",
+			Path("--target", Options.TargetPath));
+		Table.AddOption("--bone-prefix", "PREFIX", "Mesh bone = PREFIX + stream bone.",
+			[&Options](const std::string& Value, const std::string&, std::string&)
+			{
+				Options.BonePrefix = Value;
+				Options.bHasBonePrefix = true;
+				return true;
+			});
+		Table.AddOption("--bone-map", "FILE",
+			"A JSON object mapping stream bone names to mesh bone names (names it does not list map to None).",
+			Path("--bone-map", Options.BoneMapPath));
+		Table.AddOption("--pose-out", "FILE",
+			"Write each evaluated pose (one per subject per tick that brought new frames) as JSON Lines: {\"subject\": NAME, "
+			"\"time\": SECONDS, \"bones\": [{\"name\": BONE, \"transform\": [qx, qy, qz, qw, tx, ty, tz]}, ...]}, every bone of the "
+			"target in component space.",
+			Path("--pose-out", Options.PoseOutPath));
+	}
+
+	/** Every option of the host, applied to Options. */
+	FOptionTable MakeTable(FHostOptions& Options)
+	{
+		FOptionTable Table(Usage, Intro);
+		AddSourceOptions(Table, Options);
+		AddRunOptions(Table, Options);
+		AddOutputOptions(Table, Options);
+		Table.AddText("");
+		Table.AddOption("-h, --help", "", "Show this text.", FOptionTable::Flag(Options.bHelp));
+		Table.AddText("");
+		Table.AddText(Epilogue);
+		return Table;
+	}
 }
 
 bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string& OutError)
 {
 	*this = FHostOptions();
-	for (size_t Index = 0; Index < Arguments.size(); ++Index)
+	if (!MakeTable(*this).Parse(Arguments, OutError))
 	{
-		const std::string& Option = Arguments[Index];
-		std::string Value;
-		const auto TakeValue = [&]() -> bool
-		{
-			if (Index + 1 >= Arguments.size())
-			{
-				OutError = "option " + Option + " needs a value";
-				return false;
-			}
-			Value = Arguments[++Index];
-			return true;
-		};
-
-		if (Option == "-h" || Option == "--help")
-		{
-			bHelp = true;
-		}
-		else if (Option == "--source")
-		{
-			if (!TakeValue())
-			{
-				return false;
-			}
-			ConnectionStrings.push_back(Value);
-		}
-		else if (Option == "--panel")
-		{
-			bPanel = true;
-		}
-		else if (Option == "--seconds")
-		{
-			if (!TakeValue())
-			{
-				return false;
-			}
-			if (!ParseSeconds(Value, Seconds))
-			{
-				OutError = "--seconds needs a positive number of seconds, not '" + Value + "'";
-				return false;
-			}
-		}
-		else if (Option == "--frames-out" || Option == "--target" || Option == "--bone-map" || Option == "--pose-out")
-		{
-			if (!TakeValue())
-			{
-				return false;
-			}
-			if (Value.empty())
-			{
-				OutError = "option " + Option + " needs a file name";
-				return false;
-			}
-			std::string& Path = Option == "--frames-out" ? FramesOutPath
-				: Option == "--target"                   ? TargetPath
-				: Option == "--bone-map"                 ? BoneMapPath
-				                                         : PoseOutPath;
-			Path = Value;
-		}
-		else if (Option == "--bone-prefix")
-		{
-			if (!TakeValue())
-			{
-				return false;
-			}
-			BonePrefix = Value;
-			bHasBonePrefix = true;
-		}
-		else
-		{
-			OutError = "unknown option '" + Option + "'";
-			return false;
-		}
+		return false;
 	}
-	if (bHelp)
-	{
-		return true;
-	}
+	return bHelp || Validate(OutError);
+}
 
+bool FHostOptions::Validate(std::string& OutError) const
+{
 	if (bHasBonePrefix && !BoneMapPath.empty())
 	{
 		OutError = "--bone-prefix and --bone-map cannot be used together";
@@ -134,78 +208,12 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 
 std::string FHostOptions::GetHelpText()
 {
-	return R"HELP(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
-                    [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
-                    [--pose-out FILE]
+	FHostOptions Options;
+	return MakeTable(Options).FormatHelp();
+}
 
-Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
-module manager, runs a Live Link client, creates Velcast Live sources and shows
-the performers they stream, one Live Link subject each.
-
-Sources:
-  --source "LOCAL, ISUDP, REMOTE"
-                          Create a source through the Blueprint node
-                          CreateSource (repeatable). LOCAL and REMOTE are
-                          ADDRESS:PORT; ISUDP is 1 for UDP (receive on LOCAL)
-                          or 0 for TCP (connect to REMOTE), for example
-                          "0.0.0.0:7002, 1, 127.0.0.1:7001".
-  --panel                 Open the source creation panel on the terminal. It
-                          reads commands from standard input, one per line:
-                            local TEXT       type TEXT into "Local Address"
-                                             and press Enter
-                            remote TEXT      the same for "Remote Address"
-                            type local TEXT  type without pressing Enter (also
-                                             "type remote TEXT")
-                            udp              click "Is UDP"
-                            ok               click "Ok": the new source is
-                                             added to the client
-                            show             show the panel again
-                            status           list sources and subjects
-                            done             close the panel (end of input
-                                             does the same)
-  Without --source and --panel the demo runs: the capture-server emulator
-  (started beside this program) streams the bundled take 01_01.bvh for two
-  performers over UDP on loopback, and both are retargeted onto the bundled
-  skeleton idle.glb with the bone prefix "Avatar_".
-
-Running:
-  --seconds N             Run N seconds, then remove every source and print a
-                          summary. Default: until Ctrl-C (SIGINT) or SIGTERM,
-                          which end the same way.
-
-  On a terminal the screen shows sources (type, machine name, status,
-  validity), subjects (frames, rate, age of the last frame, dropped frames,
-  hips position) and the latest log lines, a few times per second. Otherwise
-  one status line is printed per second, and every log line as it comes, as
-  "Category: Verbosity: Message".
-
-Recording:
-  --frames-out FILE       Write every frame the client accepts, in arrival
-                          order, as JSON Lines: {"subject": NAME, "source":
-                          GUID, "time": SECONDS, "transforms": [[qx, qy, qz,
-                          qw, tx, ty, tz, sx, sy, sz], ...]}. Time is seconds
-                          since the host started, at acceptance.
-
-Retargeting:
-  --target FILE.glb       Load the skeleton of a glTF file and retarget every
-                          subject onto it each tick with a Blueprint deriving
-                          from OstrelLiveLinkRemapAsset that overrides
-  --bone-prefix PREFIX    GetBonePrefix (mesh bone = PREFIX + stream bone), or
-  --bone-map FILE         GetRemappedBoneName, from a JSON object mapping
-                          stream bone names to mesh bone names (names it does
-                          not list map to None).
-  --pose-out FILE         Write each evaluated pose (one per subject per tick
-                          that brought new frames) as JSON Lines: {"subject":
-                          NAME, "time": SECONDS, "bones": [{"name": BONE,
-                          "transform": [qx, qy, qz, qw, tx, ty, tz]}, ...]},
-                          every bone of the target in component space.
-
-  -h, --help              Show this text.
-
-Floats in the JSON files are printed with 9 significant digits, so they read
-back as the same single-precision values.
-Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
-started, 2 for bad options, unreadable files and connection strings that make
-no source.
-)HELP";
+std::vector<std::string> FHostOptions::GetOptionNames()
+{
+	FHostOptions Options;
+	return MakeTable(Options).GetOptionNames();
 }

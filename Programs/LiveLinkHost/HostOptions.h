@@ -23,11 +23,14 @@ struct FHostOptions
 	std::string BoneMapPath;
 	/** JSON Lines file receiving every evaluated target pose; empty for none. */
 	std::string PoseOutPath;
+	/** Text file receiving every log line as it was logged; empty for none. */
+	std::string LogOutPath;
 	bool bHelp = false;
 
 	/**
-	 * Reads the arguments after the program name. Returns false with a message in OutError for an unknown option, a
-	 * missing or malformed value, or options that do not go together.
+	 * Reads the arguments after the program name, through the one table of options that also writes --help.
+	 * Returns false with a message in OutError for an unknown option, a missing or malformed value, or options that
+	 * do not go together.
 	 */
 	bool Parse(const std::vector<std::string>& Arguments, std::string& OutError);
 
@@ -36,4 +39,11 @@ struct FHostOptions
 
 	/** The text --help prints. */
 	static std::string GetHelpText();
+
+	/** Every option name the parser accepts, as --help lists them. */
+	static std::vector<std::string> GetOptionNames();
+
+private:
+	/** Checks that the options read together go together. */
+	bool Validate(std::string& OutError) const;
 };

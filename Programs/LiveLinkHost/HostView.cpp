@@ -4,32 +4,17 @@
 #include "RetargetPreview.h"
 #include "Roles/LiveLinkAnimationRole.h"
 #include "Roles/LiveLinkAnimationTypes.h"
+#include "SubjectStatistics.h"
+#include "TerminalText.h"
 
-#include <cstdarg>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace
 {
 	constexpr double ScreenInterval = 0.25;
 	constexpr double LineInterval = 1.0;
-	/** Rates are frame counts over at least this window. */
-	constexpr double RateWindow = 1.0;
 	constexpr size_t RecentLineCount = 10;
-
-	std::string Printf(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-	std::string Printf(const char* Format, ...)
-	{
-		char Text[512];
-		va_list Arguments;
-		va_start(Arguments, Format);
-		std::vsnprintf(Text, sizeof(Text), Format, Arguments);
-		va_end(Arguments);
-		return Text;
-	}
-
-	std::string FormatVector(const FVector& Vector)
-	{
-		return Printf("(%.1f, %.1f, %.1f)", Vector.X, Vector.Y, Vector.Z);
-	}
 
 	/** The latest frame's hips translation of the subject, enabled or not. */
 	bool GetStreamHips(FLiveLinkClient& Client, const FLiveLinkSubjectKey& Key, FVector& OutHips)
@@ -63,20 +48,56 @@ FHostView::FHostView(FILE* InOut, bool bInScreenMode) : Out(InOut), bScreenMode(
 
 FHostView::~FHostView()
 {
+	StopRedrawing();
+	PrintRepeats();
 	std::fflush(Out);
 }
 
 void FHostView::SetPaused(bool bInPaused)
 {
+	if (bInPaused)
+	{
+		StopRedrawing();
+	}
 	bPaused = bInPaused;
 	NextDraw = 0.0;
 }
 
+void FHostView::StopRedrawing()
+{
+	bPaused = true;
+	if (bCursorOnScreen)
+	{
+		std::fputc('\n', Out);
+		std::fflush(Out);
+		bCursorOnScreen = false;
+	}
+}
+
 void FHostView::PrintNow(const std::string& Line)
 {
+	if (Line == LastPrinted)
+	{
+		++PrintedRepeats;
+		return;
+	}
+	PrintRepeats();
+	LastPrinted = Line;
 	std::fputs(Line.c_str(), Out);
 	std::fputc('\n', Out);
 	std::fflush(Out);
+}
+
+void FHostView::PrintRepeats()
+{
+	if (PrintedRepeats > 0)
+	{
+		const std::string Note = "\xE2\x80\xA6 repeated " + FTerminalText::CountOf(PrintedRepeats, "time");
+		std::fprintf(Out, "%s\n", Note.c_str());
+		std::fflush(Out);
+	}
+	PrintedRepeats = 0;
+	LastPrinted.clear();
 }
 
 void FHostView::AddLogLines(const std::vector<FHostLogLine>& Lines)
@@ -89,11 +110,17 @@ void FHostView::AddLogLines(const std::vector<FHostLogLine>& Lines)
 
 void FHostView::AddMessage(const std::string& Line)
 {
+	const std::string Escaped = FTerminalText::Escape(Line);
 	if (!bScreenMode || bPaused)
 	{
-		PrintNow(Line);
+		PrintNow(Escaped);
 	}
-	RecentLines.push_back(Line);
+	if (!RecentLines.empty() && RecentLines.back().Text == Escaped)
+	{
+		++RecentLines.back().Repeats;
+		return;
+	}
+	RecentLines.push_back(FDashboardLogEntry{Escaped, 0});
 	while (RecentLines.size() > RecentLineCount)
 	{
 		RecentLines.pop_front();
@@ -106,7 +133,7 @@ void FHostView::AddEmulatorLine(const std::string& Line)
 	{
 		return;
 	}
-	EmulatorLine = "VelcastEmulator: " + Line;
+	EmulatorLine = "VelcastEmulator: " + FTerminalText::Escape(Line);
 	if (!bScreenMode || bPaused)
 	{
 		PrintNow(EmulatorLine);
@@ -115,101 +142,84 @@ void FHostView::AddEmulatorLine(const std::string& Line)
 
 void FHostView::PrintBlock(const std::string& Text)
 {
+	PrintRepeats();
 	std::fputs(Text.c_str(), Out);
 	std::fflush(Out);
 }
 
-double FHostView::UpdateRate(const FLiveLinkSubjectKey& Key, int64 Frames, double Now)
+FDashboardState FHostView::MakeDashboardState(FLiveLinkClient& Client, const FSubjectStatistics& Statistics, double Seconds) const
 {
-	std::deque<FRateSample>& Samples = RateSamples[Key.Source.ToString().GetStdString() + "/" + Key.SubjectName.ToString().GetStdString()];
-	Samples.push_back(FRateSample{Now, Frames});
-	// Keeps the newest sample that is at least one window old as the base of the rate.
-	while (Samples.size() > 2 && Samples[1].Time <= Now - RateWindow)
+	FDashboardState State;
+	State.Seconds = Seconds;
+	if (!Title.empty())
 	{
-		Samples.pop_front();
+		State.Headings.push_back(FTerminalText::Escape(Title));
 	}
-	const FRateSample& Base = Samples.front();
-	return Now > Base.Time ? double(Frames - Base.Frames) / (Now - Base.Time) : 0.0;
+	if (!EmulatorLine.empty())
+	{
+		State.Headings.push_back(EmulatorLine);
+	}
+	State.Sources = Statistics.GetSources();
+	State.bRetargeting = Preview != nullptr;
+	for (const FSubjectFacts& Facts : Statistics.GetSubjects())
+	{
+		FDashboardSubject Subject;
+		Subject.Facts = Facts;
+		Subject.bHasHips = GetStreamHips(Client, Facts.Key, Subject.Hips);
+		Subject.bHasTargetHips = Preview != nullptr && Preview->GetHipsPosition(Facts.Key.SubjectName, Subject.TargetHips);
+		State.Subjects.push_back(Subject);
+	}
+	State.Log.assign(RecentLines.begin(), RecentLines.end());
+	return State;
 }
 
-std::string FHostView::FormatSources(const FLiveLinkClient& Client, bool bMultiLine) const
+std::string FHostView::FormatStatusLine(const FDashboardState& State) const
 {
-	std::string Text;
-	const TArray<FLiveLinkSourceInfo> Infos = Client.GetSourceInfos();
-	if (bMultiLine)
+	char Time[32];
+	std::snprintf(Time, sizeof(Time), "[%.1f s]", State.Seconds);
+	std::string Line = Time;
+	for (const FSourceFacts& Source : State.Sources)
 	{
-		Text += Printf("Sources (%d)\n", Infos.Num());
-		Text += Printf("  %-14s %-22s %-10s %s\n", "TYPE", "MACHINE", "STATUS", "VALID");
+		const std::string Validity = Source.bShuttingDown ? "shutting down"
+			: Source.bValid                               ? "valid"
+			: Source.Reason.empty()                       ? "not valid"
+														  : "not valid (" + Source.Reason + ")";
+		Line += "; source " + Source.Type + " " + Source.MachineName + " " + Source.Status + " " + Validity;
 	}
-	for (const FLiveLinkSourceInfo& Info : Infos)
+	for (const FDashboardSubject& Subject : State.Subjects)
 	{
-		const std::string Validity = Info.bShuttingDown ? "shutting down" : Info.bIsValid ? "valid" : "not valid";
-		if (bMultiLine)
+		const FSubjectFacts& Facts = Subject.Facts;
+		Line += "; subject " + Facts.Name + " (source #" + std::to_string(Facts.SourceNumber) + ") " + FTerminalText::CountOf(Facts.Frames, "frame") + " "
+			+ FDashboard::FormatRate(Facts.Rate) + " age " + (Facts.Frames > 0 ? FDashboard::FormatAge(State.Seconds - Facts.LastTime) : "-")
+			+ (Facts.bStalled ? " stalled" : "") + " dropped " + std::to_string(Facts.Dropped) + " non-finite "
+			+ std::to_string(Facts.NonFiniteFrames) + " hips " + (Subject.bHasHips ? FDashboard::FormatPosition(Subject.Hips) : "-");
+		if (State.bRetargeting)
 		{
-			Text += Printf("  %-14s %-22s %-10s %s\n", *Info.SourceType.ToString(), *Info.MachineName.ToString(),
-				*Info.Status.ToString(), Validity.c_str());
-		}
-		else
-		{
-			Text += Printf("; source %s %s %s %s", *Info.SourceType.ToString(), *Info.MachineName.ToString(), *Info.Status.ToString(),
-				Validity.c_str());
+			Line += " target hips " + (Subject.bHasTargetHips ? FDashboard::FormatPosition(Subject.TargetHips) : std::string("-"));
 		}
 	}
-	return Text;
+	return FTerminalText::Escape(Line);
 }
 
-std::string FHostView::FormatSubjects(FLiveLinkClient& Client, double Now, bool bMultiLine)
+void FHostView::GetTerminalSize(int32& OutWidth, int32& OutHeight) const
 {
-	std::string Text;
-	const TArray<FLiveLinkSubjectKey> Keys = Client.GetSubjects(true, false);
-	if (bMultiLine)
+	OutWidth = 80;
+	OutHeight = 24;
+	winsize Size{};
+	if (ioctl(fileno(Out), TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0 && Size.ws_row > 0)
 	{
-		Text += Printf("Subjects (%d)\n", Keys.Num());
-		Text += Printf("  %-16s %8s %10s %8s %8s  %-26s%s\n", "NAME", "FRAMES", "RATE", "AGE", "DROPPED", "HIPS",
-			Preview != nullptr ? "TARGET HIPS" : "");
+		OutWidth = Size.ws_col;
+		OutHeight = Size.ws_row;
 	}
-	for (const FLiveLinkSubjectKey& Key : Keys)
-	{
-		FLiveLinkSubjectStatistics Statistics;
-		if (!Client.GetSubjectStatistics(Key, Statistics))
-		{
-			continue;
-		}
-		const double Rate = UpdateRate(Key, Statistics.FramesReceived, Now);
-		const std::string Age =
-			Statistics.LastFrameTime > 0.0 ? Printf("%.0f ms", (Now - Statistics.LastFrameTime) * 1000.0) : std::string("-");
-		FVector Hips;
-		const std::string HipsText = GetStreamHips(Client, Key, Hips) ? FormatVector(Hips) : std::string("-");
-		FVector TargetHips;
-		const std::string TargetText = Preview != nullptr && Preview->GetHipsPosition(Key.SubjectName, TargetHips)
-			? FormatVector(TargetHips)
-			: std::string(Preview != nullptr ? "-" : "");
-		const std::string Name = Key.SubjectName.ToString().GetStdString();
-		if (bMultiLine)
-		{
-			Text += Printf("  %-16s %8lld %7.1f Hz %8s %8lld  %-26s%s\n", Name.c_str(), static_cast<long long>(Statistics.FramesReceived),
-				Rate, Age.c_str(), static_cast<long long>(Statistics.FramesDropped), HipsText.c_str(), TargetText.c_str());
-		}
-		else
-		{
-			Text += Printf("; subject %s %lld frames %.1f Hz age %s dropped %lld hips %s", Name.c_str(),
-				static_cast<long long>(Statistics.FramesReceived), Rate, Age.c_str(), static_cast<long long>(Statistics.FramesDropped),
-				HipsText.c_str());
-			if (!TargetText.empty())
-			{
-				Text += " target hips " + TargetText;
-			}
-		}
-	}
-	return Text;
 }
 
-void FHostView::Update(FLiveLinkClient& Client, double Seconds, double Now)
+void FHostView::Update(FLiveLinkClient& Client, const FSubjectStatistics& Statistics, double Seconds, double Now)
 {
 	if (bPaused || Now < NextDraw)
 	{
 		return;
 	}
+	const FDashboardState State = MakeDashboardState(Client, Statistics, Seconds);
 	if (!bScreenMode)
 	{
 		NextDraw = NextDraw == 0.0 ? Now + LineInterval : NextDraw + LineInterval;
@@ -217,27 +227,16 @@ void FHostView::Update(FLiveLinkClient& Client, double Seconds, double Now)
 		{
 			NextDraw = Now + LineInterval;
 		}
-		PrintNow(Printf("[%.1f s]", Seconds) + FormatSources(Client, false) + FormatSubjects(Client, Now, false));
+		PrintNow(FormatStatusLine(State));
 		return;
 	}
 
 	NextDraw = Now + ScreenInterval;
-	std::string Screen = "\x1b[H\x1b[2J";
-	Screen += Printf("LiveLinkHost  %.1f s  (Ctrl-C to stop)\n", Seconds);
-	if (!Title.empty())
-	{
-		Screen += Title + "\n";
-	}
-	if (!EmulatorLine.empty())
-	{
-		Screen += EmulatorLine + "\n";
-	}
-	Screen += "\n" + FormatSources(Client, true) + "\n" + FormatSubjects(Client, Now, true) + "\nLog\n";
-	for (const std::string& Line : RecentLines)
-	{
-		Screen += "  " + Line + "\n";
-	}
+	int32 Width = 0;
+	int32 Height = 0;
+	GetTerminalSize(Width, Height);
+	const std::string Screen = "\x1b[H\x1b[2J" + FDashboard::Render(State, Width, Height);
 	std::fputs(Screen.c_str(), Out);
 	std::fflush(Out);
-	bScreenDrawn = true;
+	bCursorOnScreen = true;
 }

@@ -1,25 +1,24 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Dashboard.h"
 #include "HostLogDevice.h"
-#include "LiveLinkTypes.h"
 
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
 class FLiveLinkClient;
 class FRetargetPreview;
+class FSubjectStatistics;
 
 /**
- * What the host shows while it runs. On a terminal (screen mode) a screen redrawn four times per second: the
- * client's sources (type, machine name, status, validity), its subjects (frames, rate over the last second, age of
- * the latest frame, dropped frames, hips position, and the retargeted hips with a target), the latest log lines with
- * their verbosity and the latest line of the demo's emulator. Otherwise (line mode) one status line per second, and
- * every log line and message as it comes. While paused (the creation panel has the terminal) nothing is redrawn and
- * lines are printed as they come in both modes. Game thread.
+ * What the host shows while it runs. On a terminal (screen mode) the dashboard (FDashboard), redrawn four times per
+ * second to the terminal's size. Otherwise (line mode) one status line per second, and every log line and message
+ * as it comes. While paused (the creation panel has the terminal) nothing is redrawn and lines are printed as they
+ * come in both modes. Every text is escaped before it is shown, and a line that comes again right after itself is
+ * counted ("… repeated 1,204 times") rather than shown again. Game thread.
  */
 class FHostView
 {
@@ -42,38 +41,41 @@ public:
 	/** A line the demo's emulator printed: the latest one stays on the screen; in line mode each is printed. */
 	void AddEmulatorLine(const std::string& Line);
 
-	/** Redraws the screen or prints the status line when it is due; Seconds is the time since the host started. */
-	void Update(FLiveLinkClient& Client, double Seconds, double Now);
+	/**
+	 * Redraws the screen or prints the status line when it is due, from Statistics (updated by the caller) and the
+	 * client's latest frames; Seconds is the time since the host started, Now the platform time.
+	 */
+	void Update(FLiveLinkClient& Client, const FSubjectStatistics& Statistics, double Seconds, double Now);
 
 	/** Stops redrawing for good: from now on every line is printed as it comes, below the last screen. */
-	void StopRedrawing() { bPaused = true; }
+	void StopRedrawing();
 
 	/** Prints Text at once, as it is (a final summary, say), after the screen when one was drawn. */
 	void PrintBlock(const std::string& Text);
 
-private:
-	struct FRateSample
-	{
-		double Time = 0.0;
-		int64 Frames = 0;
-	};
+	/** The state the screen would show now; Statistics must be up to date. */
+	FDashboardState MakeDashboardState(FLiveLinkClient& Client, const FSubjectStatistics& Statistics, double Seconds) const;
 
-	std::string FormatSources(const FLiveLinkClient& Client, bool bMultiLine) const;
-	std::string FormatSubjects(FLiveLinkClient& Client, double Now, bool bMultiLine);
+private:
 	void PrintNow(const std::string& Line);
-	/** Records the subject's frame count and returns its rate over about the last second. */
-	double UpdateRate(const FLiveLinkSubjectKey& Key, int64 Frames, double Now);
+	/** Prints the count of repeats of the latest printed line, if any, and forgets it. */
+	void PrintRepeats();
+	std::string FormatStatusLine(const FDashboardState& State) const;
+	/** The terminal's columns and rows; 80 by 24 when the output is no terminal. */
+	void GetTerminalSize(int32& OutWidth, int32& OutHeight) const;
 
 	FILE* Out;
 	bool bScreenMode;
 	bool bPaused = false;
-	bool bScreenDrawn = false;
+	/** A screen was drawn and the cursor still stands at its last line's end. */
+	bool bCursorOnScreen = false;
 	std::string Title;
 	std::string EmulatorLine;
 	const FRetargetPreview* Preview = nullptr;
 	double NextDraw = 0.0;
-	/** The latest log lines and messages, for the screen. */
-	std::deque<std::string> RecentLines;
-	/** Per subject, the frame counts of the latest updates, enough to reach back one rate window. */
-	std::map<std::string, std::deque<FRateSample>> RateSamples;
+	/** The latest log lines and messages, escaped, for the screen. */
+	std::deque<FDashboardLogEntry> RecentLines;
+	/** The latest line printed as it came, and how often it came again since. */
+	std::string LastPrinted;
+	int64 PrintedRepeats = 0;
 };

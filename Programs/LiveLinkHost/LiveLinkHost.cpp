@@ -10,7 +10,9 @@
 #include "LiveLinkClientReference.h"
 #include "Modules/ModuleManager.h"
 #include "OstrelPluginAccess.h"
+#include "OutputFile.h"
 #include "RetargetPreview.h"
+#include "TerminalText.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <arpa/inet.h>
@@ -96,10 +98,66 @@ void FLiveLinkHost::Fail(const std::string& Message)
 
 void FLiveLinkHost::ShowLogLines()
 {
-	if (LogDevice != nullptr && View != nullptr)
+	if (LogDevice == nullptr || View == nullptr)
 	{
-		View->AddLogLines(LogDevice->TakeLines());
+		return;
 	}
+	const std::vector<FHostLogLine> Lines = LogDevice->TakeLines();
+	for (const FHostLogLine& Line : Lines)
+	{
+		Diagnosis.Observe(Line);
+		if (LogFile != nullptr)
+		{
+			// The file keeps every line as it was logged, unescaped and uncollapsed.
+			LogFile->Append(Line.Format() + "\n");
+		}
+	}
+	View->AddLogLines(Lines);
+}
+
+std::vector<FOutputFile*> FLiveLinkHost::GetOutputFiles() const
+{
+	std::vector<FOutputFile*> Files;
+	if (Recorder != nullptr)
+	{
+		Files.push_back(&Recorder->GetFile());
+	}
+	if (Retarget != nullptr && Retarget->GetPoseFile().IsOpen())
+	{
+		Files.push_back(&Retarget->GetPoseFile());
+	}
+	if (LogFile != nullptr)
+	{
+		Files.push_back(LogFile.get());
+	}
+	return Files;
+}
+
+bool FLiveLinkHost::CheckOutputFiles()
+{
+	bool bAllWell = true;
+	for (FOutputFile* File : GetOutputFiles())
+	{
+		if (File->HasFailed())
+		{
+			bAllWell = false;
+			if (!bOutputFailureReported)
+			{
+				Fail(File->GetError());
+			}
+		}
+	}
+	bOutputFailureReported = bOutputFailureReported || !bAllWell;
+	return bAllWell;
+}
+
+bool FLiveLinkHost::CloseOutputFiles()
+{
+	for (FOutputFile* File : GetOutputFiles())
+	{
+		File->Close();
+	}
+	return CheckOutputFiles();
 }
 
 int FLiveLinkHost::Run(const volatile std::sig_atomic_t* StopRequested)
@@ -118,6 +176,7 @@ int FLiveLinkHost::Run(const volatile std::sig_atomic_t* StopRequested)
 
 	double LastTick = FPlatformTime::Seconds();
 	double NextGarbageCollection = LastTick + GarbageCollectionInterval;
+	int ExitCode = ExitSuccess;
 	for (;;)
 	{
 		if (StopRequested != nullptr && *StopRequested != 0)
@@ -138,6 +197,12 @@ int FLiveLinkHost::Run(const volatile std::sig_atomic_t* StopRequested)
 		const double Now = FPlatformTime::Seconds();
 		Tick(Now - LastTick);
 		LastTick = Now;
+		// A recording that cannot be written ends the run at once: it must never read as a success.
+		if (!CheckOutputFiles())
+		{
+			ExitCode = ExitFailure;
+			break;
+		}
 		if (Now >= NextGarbageCollection)
 		{
 			CollectGarbage();
@@ -146,13 +211,23 @@ int FLiveLinkHost::Run(const volatile std::sig_atomic_t* StopRequested)
 	}
 
 	Shutdown(true);
-	return ExitSuccess;
+	return CloseOutputFiles() ? ExitCode : ExitFailure;
 }
 
 int FLiveLinkHost::Setup()
 {
 	// Everything the command line names is checked before anything starts.
 	std::string Error;
+	if (!Options.LogOutPath.empty())
+	{
+		LogFile = std::make_unique<FOutputFile>();
+		if (!LogFile->Open(Options.LogOutPath, Error))
+		{
+			LogFile.reset();
+			Fail(Error);
+			return ExitBadInput;
+		}
+	}
 	if (!Options.FramesOutPath.empty())
 	{
 		Recorder = std::make_unique<FFrameRecorder>();
@@ -202,6 +277,7 @@ int FLiveLinkHost::Setup()
 			return ExitFailure;
 		}
 		bPanelOpen = true;
+		ShowPanelPrompt();
 	}
 
 	if (Options.IsDemo())
@@ -262,7 +338,7 @@ bool FLiveLinkHost::SetUpRetargeting(std::string& OutError, int& OutExitCode)
 		return false;
 	}
 	View->SetRetargetPreview(Retarget.get());
-	View->AddMessage("Retargeting onto " + Target.GetStdString() + " (" + std::to_string(Retarget->GetSkeleton().GetNum()) + " bones"
+	View->AddMessage("Retargeting onto " + Target.GetStdString() + " (" + FTerminalText::CountOf(Retarget->GetSkeleton().GetNum(), "bone")
 		+ (Retarget->GetHipsBoneName().IsNone() ? ", no bone for the stream's hips: the pose stays the reference pose"
 												  : ", hips on " + Retarget->GetHipsBoneName().ToString().GetStdString())
 		+ ")");
@@ -353,6 +429,16 @@ void FLiveLinkHost::ReadPanelInput()
 		ShowLogLines();
 	}
 	PanelInput.erase(0, bPanelOpen ? Start : PanelInput.size());
+	ShowPanelPrompt();
+}
+
+void FLiveLinkHost::ShowPanelPrompt()
+{
+	// Only a person at a terminal needs a prompt; a script reading the output would find it in its lines.
+	if (bPanelOpen && isatty(STDIN_FILENO) != 0)
+	{
+		View->PrintBlock(FCreationPanelSession::GetPrompt());
+	}
 }
 
 void FLiveLinkHost::Tick(double DeltaTime)
@@ -361,13 +447,12 @@ void FLiveLinkHost::Tick(double DeltaTime)
 	if (Retarget != nullptr)
 	{
 		const double Seconds = GetSeconds();
-		for (const std::string& Key : SubjectOrder)
+		for (FSubjectFacts& Subject : Statistics.GetSubjects())
 		{
-			FSubjectTally& Tally = Subjects[Key];
-			if (Tally.Frames != Tally.RetargetedFrames
-				&& Retarget->EvaluateSubject(*Client, FName(Tally.Name.c_str()), float(DeltaTime), Seconds))
+			if (Subject.Frames != Subject.RetargetedFrames
+				&& Retarget->EvaluateSubject(*Client, Subject.Key.SubjectName, float(DeltaTime), Seconds))
 			{
-				Tally.RetargetedFrames = Tally.Frames;
+				Subject.RetargetedFrames = Subject.Frames;
 			}
 		}
 		Retarget->Flush();
@@ -378,6 +463,10 @@ void FLiveLinkHost::Tick(double DeltaTime)
 		Recorder->Flush();
 	}
 	ShowLogLines();
+	if (LogFile != nullptr)
+	{
+		LogFile->Flush();
+	}
 	if (Emulator != nullptr)
 	{
 		for (const std::string& Line : Emulator->ReadLines())
@@ -390,27 +479,14 @@ void FLiveLinkHost::Tick(double DeltaTime)
 			View->AddMessage("The emulator has ended (" + Emulator->GetExitDescription() + ")");
 		}
 	}
-	View->Update(*Client, GetSeconds(), FPlatformTime::Seconds());
+	Statistics.Update(*Client, &Diagnosis, GetSeconds());
+	View->Update(*Client, Statistics, GetSeconds(), FPlatformTime::Seconds());
 }
 
 void FLiveLinkHost::OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame)
 {
 	const double Seconds = Frame.AcceptedTime - StartTime;
-	const std::string Guid = Frame.SubjectKey.Source.ToString().GetStdString();
-	const std::string Name = Frame.SubjectKey.SubjectName.ToString().GetStdString();
-	const std::string Key = Guid + "/" + Name;
-	auto Found = Subjects.find(Key);
-	if (Found == Subjects.end())
-	{
-		FSubjectTally Tally;
-		Tally.Name = Name;
-		Tally.SourceGuid = Guid;
-		Tally.FirstTime = Seconds;
-		Found = Subjects.emplace(Key, Tally).first;
-		SubjectOrder.push_back(Key);
-	}
-	++Found->second.Frames;
-	Found->second.LastTime = Seconds;
+	Statistics.OnFrameAccepted(Frame, Seconds);
 	if (Recorder != nullptr)
 	{
 		Recorder->Write(Frame, Seconds);
@@ -419,16 +495,63 @@ void FLiveLinkHost::OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame)
 
 void FLiveLinkHost::PrintStatus()
 {
-	for (const FLiveLinkSourceInfo& Info : Client->GetSourceInfos())
+	Statistics.Update(*Client, &Diagnosis, GetSeconds());
+	for (const FSourceFacts& Source : Statistics.GetSources())
 	{
-		View->AddMessage("Source " + Info.SourceType.ToString().GetStdString() + " " + Info.MachineName.ToString().GetStdString() + " "
-			+ Info.Status.ToString().GetStdString() + " " + (Info.bIsValid ? "valid" : "not valid"));
+		const std::string Validity = Source.bShuttingDown ? "shutting down"
+			: Source.bValid                               ? "valid"
+			: Source.Reason.empty()                       ? "not valid"
+														  : "not valid (" + Source.Reason + ")";
+		View->AddMessage("Source #" + std::to_string(Source.Number) + " " + Source.Type + " " + Source.MachineName + " " + Source.Status + " "
+			+ Validity);
 	}
-	for (const std::string& Key : SubjectOrder)
+	if (Statistics.GetSources().empty())
 	{
-		const FSubjectTally& Tally = Subjects[Key];
-		View->AddMessage("Subject " + Tally.Name + ": " + std::to_string(Tally.Frames) + " frames");
+		View->AddMessage("No sources yet");
 	}
+	for (const FSubjectFacts& Subject : Statistics.GetSubjects())
+	{
+		View->AddMessage("Subject " + Subject.Name + " (source #" + std::to_string(Subject.SourceNumber) + " " + Subject.SourceMachineName
+			+ "): " + FTerminalText::CountOf(Subject.Frames, "frame") + (Subject.bStalled ? ", stalled" : ""));
+	}
+	if (Statistics.GetSubjects().empty())
+	{
+		View->AddMessage("No subjects yet");
+	}
+}
+
+std::string FLiveLinkHost::FormatSummary(const std::vector<FSourceFacts>& Sources) const
+{
+	char Line[128];
+	std::snprintf(Line, sizeof(Line), "Summary after %.1f s\n", GetSeconds());
+	std::string Summary = Line;
+	for (const FSubjectFacts& Subject : Statistics.GetSubjects())
+	{
+		const double MeanRate = Subject.GetMeanRate();
+		std::snprintf(Line, sizeof(Line), "%.1f Hz", MeanRate);
+		Summary += "  Subject " + FTerminalText::Escape(Subject.Name) + " (source #" + std::to_string(Subject.SourceNumber) + " "
+			+ FTerminalText::Escape(Subject.SourceMachineName) + ", " + Subject.SourceGuid + "): " + FTerminalText::CountOf(Subject.Frames, "frame")
+			+ ", mean rate " + (MeanRate < 0.0 ? std::string("\xE2\x80\x93") : std::string(Line)) + ", "
+			+ std::to_string(Subject.Dropped) + " dropped, " + std::to_string(Subject.NonFiniteFrames) + " with non-finite values\n";
+	}
+	if (Statistics.GetSubjects().empty())
+	{
+		Summary += "  No subject received a frame\n";
+	}
+	// Every source has been removed by now: none is still valid, but how it stood before tells how the run went.
+	for (const FSourceFacts& Source : Sources)
+	{
+		Summary += "  Source #" + std::to_string(Source.Number) + " " + FTerminalText::Escape(Source.Type) + " "
+			+ FTerminalText::Escape(Source.MachineName) + " (" + Source.Guid.ToString().GetStdString() + "): removed at shutdown"
+			+ (Source.bValid ? std::string()
+							 : "; it was not valid" + (Source.Reason.empty() ? std::string() : " (" + FTerminalText::Escape(Source.Reason) + ")"))
+			+ "\n";
+	}
+	if (Sources.empty())
+	{
+		Summary += "  No source\n";
+	}
+	return Summary;
 }
 
 void FLiveLinkHost::Shutdown(bool bPrintSummary)
@@ -449,16 +572,8 @@ void FLiveLinkHost::Shutdown(bool bPrintSummary)
 	}
 
 	// What the sources and subjects look like while they still run, for the summary.
-	const TArray<FLiveLinkSourceInfo> Sources = Client->GetSourceInfos();
-	for (const FLiveLinkSubjectKey& Key : Client->GetSubjects(true, false))
-	{
-		FLiveLinkSubjectStatistics Statistics;
-		auto Found = Subjects.find(Key.Source.ToString().GetStdString() + "/" + Key.SubjectName.ToString().GetStdString());
-		if (Found != Subjects.end() && Client->GetSubjectStatistics(Key, Statistics))
-		{
-			Found->second.Dropped = Statistics.FramesDropped;
-		}
-	}
+	Statistics.Update(*Client, &Diagnosis, GetSeconds());
+	const std::vector<FSourceFacts> Sources = Statistics.GetSources();
 
 	// Each source is asked to shut down and let go; the frames accepted until then still reach the observer.
 	Client->RemoveAllSources();
@@ -473,35 +588,7 @@ void FLiveLinkHost::Shutdown(bool bPrintSummary)
 
 	if (bPrintSummary)
 	{
-		char Line[512];
-		std::string Summary;
-		std::snprintf(Line, sizeof(Line), "Summary after %.1f s\n", GetSeconds());
-		Summary += Line;
-		for (const std::string& Key : SubjectOrder)
-		{
-			const FSubjectTally& Tally = Subjects[Key];
-			const double Span = Tally.LastTime - Tally.FirstTime;
-			const double MeanRate = Tally.Frames > 1 && Span > 0.0 ? double(Tally.Frames - 1) / Span : 0.0;
-			std::snprintf(Line, sizeof(Line), "  Subject %s (source %s): %lld frames, mean rate %.1f Hz, %lld dropped\n",
-				Tally.Name.c_str(), Tally.SourceGuid.c_str(), static_cast<long long>(Tally.Frames), MeanRate,
-				static_cast<long long>(Tally.Dropped));
-			Summary += Line;
-		}
-		if (SubjectOrder.empty())
-		{
-			Summary += "  No subject received a frame\n";
-		}
-		for (const FLiveLinkSourceInfo& Info : Sources)
-		{
-			std::snprintf(Line, sizeof(Line), "  Source %s %s (%s): %s\n", *Info.SourceType.ToString(), *Info.MachineName.ToString(),
-				*Info.SourceGuid.ToString(), Info.bIsValid ? "valid" : "not valid");
-			Summary += Line;
-		}
-		if (Sources.Num() == 0)
-		{
-			Summary += "  No source\n";
-		}
-		View->PrintBlock(Summary);
+		View->PrintBlock(FormatSummary(Sources));
 	}
 	Client->ClearFrameObserver();
 }

@@ -2,9 +2,10 @@
 
 #include "CoreMinimal.h"
 #include "HostOptions.h"
+#include "SourceDiagnosis.h"
+#include "SubjectStatistics.h"
 
 #include <csignal>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class FFrameRecorder;
 class FHostLogDevice;
 class FHostView;
 class FLiveLinkClient;
+class FOutputFile;
 class FRetargetPreview;
 struct FLiveLinkAcceptedFrame;
 
@@ -40,30 +42,27 @@ public:
 	int Run(const volatile std::sig_atomic_t* StopRequested);
 
 private:
-	/** What the host counts of one subject from the frames the client accepted. */
-	struct FSubjectTally
-	{
-		std::string Name;
-		std::string SourceGuid;
-		int64 Frames = 0;
-		double FirstTime = 0.0;
-		double LastTime = 0.0;
-		int64 Dropped = 0;
-		/** Frames counted when the subject was last retargeted. */
-		int64 RetargetedFrames = 0;
-	};
-
 	int Setup();
 	bool SetUpRetargeting(std::string& OutError, int& OutExitCode);
 	bool CreateSourceFromString(const std::string& ConnectionString, int& OutExitCode);
 	int StartDemo();
 	void Tick(double DeltaTime);
 	void ReadPanelInput();
+	void ShowPanelPrompt();
 	void OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame);
+	/** The panel's "status": every source, and every subject with its source. */
 	void PrintStatus();
 	/** Removes every source in order and prints the summary when bPrintSummary. */
 	void Shutdown(bool bPrintSummary);
+	std::string FormatSummary(const std::vector<FSourceFacts>& Sources) const;
+	/** Shows the log lines logged since the last call, writes them to --log-out and learns from them. */
 	void ShowLogLines();
+	/** The output files in use: frames, poses, log. */
+	std::vector<FOutputFile*> GetOutputFiles() const;
+	/** Reports each output file's failure once, at once; false when any has failed. */
+	bool CheckOutputFiles();
+	/** Closes every output file; false when any has failed, now or before. */
+	bool CloseOutputFiles();
 	void Fail(const std::string& Message);
 	double GetSeconds() const;
 
@@ -78,11 +77,13 @@ private:
 	std::unique_ptr<FRetargetPreview> Retarget;
 	std::unique_ptr<FCreationPanelSession> Panel;
 	std::unique_ptr<FEmulatorProcess> Emulator;
+	std::unique_ptr<FOutputFile> LogFile;
 	bool bPanelOpen = false;
 	bool bEmulatorEndReported = false;
 	std::string PanelInput;
 
-	/** Keyed by source GUID and subject name; SubjectOrder lists the keys in the order the subjects appeared. */
-	std::map<std::string, FSubjectTally> Subjects;
-	std::vector<std::string> SubjectOrder;
+	bool bOutputFailureReported = false;
+
+	FSubjectStatistics Statistics;
+	FSourceDiagnosis Diagnosis;
 };

@@ -98,23 +98,11 @@ bool FRetargetPreview::ReadBoneMap(const std::string& Path, TMap<FName, FName>& 
 	return true;
 }
 
-FRetargetPreview::~FRetargetPreview()
-{
-	if (PoseFile != nullptr)
-	{
-		std::fclose(PoseFile);
-	}
-}
+FRetargetPreview::~FRetargetPreview() = default;
 
 bool FRetargetPreview::OpenPoseFile(const std::string& Path, std::string& OutError)
 {
-	PoseFile = std::fopen(Path.c_str(), "w");
-	if (PoseFile == nullptr)
-	{
-		OutError = "cannot write '" + Path + "': " + std::strerror(errno);
-		return false;
-	}
-	return true;
+	return PoseFile.Open(Path, OutError);
 }
 
 bool FRetargetPreview::EvaluateSubject(ILiveLinkClient& Client, FName SubjectName, float DeltaTime, double Seconds)
@@ -132,7 +120,7 @@ bool FRetargetPreview::EvaluateSubject(ILiveLinkClient& Client, FName SubjectNam
 	{
 		return false;
 	}
-	if (PoseFile == nullptr)
+	if (!PoseFile.IsOpen())
 	{
 		return true;
 	}
@@ -167,7 +155,7 @@ bool FRetargetPreview::EvaluateSubject(ILiveLinkClient& Client, FName SubjectNam
 		Line += "]}";
 	}
 	Line += "]}\n";
-	std::fwrite(Line.data(), 1, Line.size(), PoseFile);
+	PoseFile.Append(Line);
 	return true;
 }
 
@@ -187,12 +175,9 @@ bool FRetargetPreview::GetHipsPosition(FName SubjectName, FVector& OutPosition) 
 	return true;
 }
 
-void FRetargetPreview::Flush()
+bool FRetargetPreview::Flush()
 {
-	if (PoseFile != nullptr)
-	{
-		std::fflush(PoseFile);
-	}
+	return PoseFile.Flush();
 }
 
 void FRetargetPreview::AddReferencedObjects(FReferenceCollector& Collector)

@@ -2,10 +2,10 @@
 
 #include "CoreMinimal.h"
 #include "LiveLinkRetargetEvaluator.h"
+#include "OutputFile.h"
 #include "ReferenceSkeleton.h"
 #include "UObject/GCObject.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,8 +61,11 @@ public:
 	/** The component-space translation of the target's bone that the subject's hips drive, from the latest evaluation. */
 	bool GetHipsPosition(FName SubjectName, FVector& OutPosition) const;
 
-	/** Hands what was written so far to the pose file. */
-	void Flush();
+	/** Hands what was written so far to the pose file; false once a write has failed. */
+	bool Flush();
+
+	/** The pose file, for its error and its close. */
+	FOutputFile& GetPoseFile() { return PoseFile; }
 
 	const FReferenceSkeleton& GetSkeleton() const { return Skeleton; }
 	/** The target's bone that the stream's hips map to, or None when the rule maps them to no bone of the target. */
@@ -82,6 +85,6 @@ private:
 	TMap<FName, FLiveLinkRetargetResult> LatestResults;
 	FName HipsBoneName;
 	int32 HipsBoneIndex = INDEX_NONE;
-	std::FILE* PoseFile = nullptr;
+	FOutputFile PoseFile;
 	std::string Line;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace VelcastEmulator
 {
@@ -289,16 +290,16 @@ namespace VelcastEmulator
 			return Result;
 		}
 
-		bool IsAncestor(const std::vector<FBvhJoint>& Joints, int32_t Ancestor, int32_t Joint)
+		/** For every joint, whether Ancestor is above it; one pass, since parents come before their children. */
+		std::vector<bool> FindDescendants(const std::vector<FBvhJoint>& Joints, int32_t Ancestor)
 		{
-			for (int32_t Current = Joints[Joint].Parent; Current >= 0; Current = Joints[Current].Parent)
+			std::vector<bool> bBelow(Joints.size(), false);
+			for (size_t Joint = 0; Joint < Joints.size(); ++Joint)
 			{
-				if (Current == Ancestor)
-				{
-					return true;
-				}
+				const int32_t Parent = Joints[Joint].Parent;
+				bBelow[Joint] = Parent >= 0 && (Parent == Ancestor || bBelow[static_cast<size_t>(Parent)]);
 			}
-			return false;
+			return bBelow;
 		}
 	}
 
@@ -332,12 +333,13 @@ namespace VelcastEmulator
 		bKnown[HipsJoint] = true;
 
 		// The spine is the chain from the hips to the first neck (or head) below them, whatever its joints' names.
+		const std::vector<bool> bBelowHips = FindDescendants(Joints, HipsJoint);
 		int32_t NeckJoint = -1;
 		for (const EJointKind Wanted : {EJointKind::Neck, EJointKind::Head})
 		{
 			for (int32_t Joint = 0; Joint < JointCount && NeckJoint < 0; ++Joint)
 			{
-				if (Classes[Joint].Kind == Wanted && IsAncestor(Joints, HipsJoint, Joint))
+				if (Classes[Joint].Kind == Wanted && bBelowHips[Joint])
 				{
 					NeckJoint = Joint;
 				}
@@ -348,14 +350,15 @@ namespace VelcastEmulator
 		{
 			for (int32_t Current = Joints[NeckJoint].Parent; Current >= 0 && Current != HipsJoint; Current = Joints[Current].Parent)
 			{
-				SpineChain.insert(SpineChain.begin(), Current);
+				SpineChain.push_back(Current);
 			}
+			std::reverse(SpineChain.begin(), SpineChain.end());
 		}
 		else
 		{
 			for (int32_t Joint = 0; Joint < JointCount; ++Joint)
 			{
-				if (Classes[Joint].Kind == EJointKind::Spine && IsAncestor(Joints, HipsJoint, Joint))
+				if (Classes[Joint].Kind == EJointKind::Spine && bBelowHips[Joint])
 				{
 					SpineChain.push_back(Joint);
 				}
@@ -421,11 +424,12 @@ namespace VelcastEmulator
 		}
 		// Joints appear once each in the hierarchy, but two joints may share a name.
 		std::vector<std::string> Unique;
-		for (const std::string& Name : UnknownJoints)
+		std::unordered_set<std::string> Seen;
+		for (std::string& Name : UnknownJoints)
 		{
-			if (std::find(Unique.begin(), Unique.end(), Name) == Unique.end())
+			if (Seen.insert(Name).second)
 			{
-				Unique.push_back(Name);
+				Unique.push_back(std::move(Name));
 			}
 		}
 		UnknownJoints = std::move(Unique);

@@ -1,6 +1,8 @@
 #include "BvhFile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,25 +11,26 @@
 
 namespace VelcastEmulator
 {
+	/** One line of the file split at blanks, with its 1-based line number. */
+	struct FBvhLine
+	{
+		int32_t Number = 0;
+		std::vector<std::string> Tokens;
+		/** The line as written, trimmed, for joint names that contain blanks. */
+		std::string Text;
+	};
+
 	namespace
 	{
-		/** One line of the file split at blanks, with its 1-based line number. */
-		struct FLine
-		{
-			int32_t Number = 0;
-			std::vector<std::string> Tokens;
-			/** The line as written, trimmed, for joint names that contain blanks. */
-			std::string Text;
-		};
 
 		bool IsBlank(char Character)
 		{
 			return Character == ' ' || Character == '\t' || Character == '\f' || Character == '\v';
 		}
 
-		std::vector<FLine> SplitLines(const std::string& Text)
+		std::vector<FBvhLine> SplitLines(const std::string& Text)
 		{
-			std::vector<FLine> Lines;
+			std::vector<FBvhLine> Lines;
 			int32_t Number = 1;
 			size_t Start = 0;
 			while (Start <= Text.size())
@@ -37,7 +40,7 @@ namespace VelcastEmulator
 				{
 					++End;
 				}
-				FLine Line;
+				FBvhLine Line;
 				Line.Number = Number;
 				size_t Position = Start;
 				while (Position < End)
@@ -121,41 +124,84 @@ namespace VelcastEmulator
 			return false;
 		}
 
+		/** A file that says more frames than this is refused before any are read. */
+		constexpr double MaxDeclaredFrames = 2147483647.0;
+		/** A declared frame count this far from the data (or a tenth of it, if more) is only a warning. */
+		constexpr int64_t MismatchTolerance = 16;
+
+		/** Looks at the stop flag every few thousand lines, so that a signal ends the loading of a large file. */
+		bool IsStopRequested(const volatile std::sig_atomic_t* StopRequested, size_t LineIndex)
+		{
+			return StopRequested != nullptr && LineIndex % 4096 == 0 && *StopRequested != 0;
+		}
+
 		std::string AtLine(int32_t Number, const std::string& Message)
 		{
 			return "line " + std::to_string(Number) + ": " + Message;
 		}
-	}
 
-	bool FBvhFile::Parse(const std::string& Text, std::string& OutError, std::vector<std::string>& OutWarnings)
-	{
-		*this = FBvhFile();
-		const std::vector<FLine> Lines = SplitLines(Text);
-		size_t LineIndex = 0;
-		if (Lines.empty() || !EqualsNoCase(Lines[0].Tokens[0], "HIERARCHY"))
+		/**
+		 * Reads the HIERARCHY section one line at a time into joints: each '{' opens the block of the joint or end site
+		 * named just before it (or on the same line), and MOTION ends the section.
+		 */
+		class FHierarchyReader
 		{
-			OutError = "not a BVH file: it does not begin with HIERARCHY";
-			return false;
-		}
-		++LineIndex;
-
-		// Hierarchy: each '{' opens the block of the joint or end site named just before it.
-		enum class EPending
-		{
-			None,
-			Joint,
-			EndSite,
-		};
-		EPending Pending = EPending::None;
-		std::vector<int32_t> Stack;
-		bool bInEndSite = false;
-		bool bSawMotion = false;
-		for (; LineIndex < Lines.size() && !bSawMotion; ++LineIndex)
-		{
-			const FLine& Line = Lines[LineIndex];
-			const std::string& Keyword = Line.Tokens[0];
-			if (EqualsNoCase(Keyword, "ROOT") || EqualsNoCase(Keyword, "JOINT"))
+		public:
+			explicit FHierarchyReader(std::vector<FBvhJoint>& InJoints)
+				: Joints(InJoints)
 			{
+			}
+
+			/** Takes the next line; false with OutError naming the line. */
+			bool ReadLine(const FBvhLine& Line, std::string& OutError)
+			{
+				const std::string& Keyword = Line.Tokens[0];
+				if (EqualsNoCase(Keyword, "ROOT") || EqualsNoCase(Keyword, "JOINT"))
+				{
+					return ReadJoint(Line, OutError);
+				}
+				if (EqualsNoCase(Keyword, "End"))
+				{
+					return ReadEndSite(Line, OutError);
+				}
+				if (Keyword == "{")
+				{
+					return OpenBlock(Line, OutError);
+				}
+				if (Keyword == "}")
+				{
+					return CloseBlock(Line, OutError);
+				}
+				if (EqualsNoCase(Keyword, "OFFSET"))
+				{
+					return ReadOffset(Line, OutError);
+				}
+				if (EqualsNoCase(Keyword, "CHANNELS"))
+				{
+					return ReadChannels(Line, OutError);
+				}
+				if (EqualsNoCase(Keyword, "MOTION"))
+				{
+					return ReadMotion(Line, OutError);
+				}
+				OutError = AtLine(Line.Number, "unexpected '" + Keyword + "' in the hierarchy");
+				return false;
+			}
+
+			/** Whether MOTION has been read. */
+			bool IsDone() const { return bDone; }
+
+		private:
+			enum class EPending
+			{
+				None,
+				Joint,
+				EndSite,
+			};
+
+			bool ReadJoint(const FBvhLine& Line, std::string& OutError)
+			{
+				const std::string& Keyword = Line.Tokens[0];
 				const bool bRoot = EqualsNoCase(Keyword, "ROOT");
 				if (Pending != EPending::None || bInEndSite)
 				{
@@ -172,6 +218,7 @@ namespace VelcastEmulator
 					OutError = AtLine(Line.Number, "JOINT outside the ROOT block");
 					return false;
 				}
+				// The name is the rest of the line, blanks inside it included, without a '{' that opens its block.
 				std::string Name = Line.Text.substr(Keyword.size());
 				bool bOpens = false;
 				while (!Name.empty() && (IsBlank(Name.back()) || Name.back() == '{'))
@@ -179,10 +226,7 @@ namespace VelcastEmulator
 					bOpens = bOpens || Name.back() == '{';
 					Name.pop_back();
 				}
-				while (!Name.empty() && IsBlank(Name.front()))
-				{
-					Name.erase(Name.begin());
-				}
+				Name.erase(0, std::min(Name.size(), Name.find_first_not_of(" \t\f\v")));
 				if (Name.empty())
 				{
 					OutError = AtLine(Line.Number, Keyword + " without a name");
@@ -199,8 +243,10 @@ namespace VelcastEmulator
 					Stack.push_back(static_cast<int32_t>(Joints.size()) - 1);
 					Pending = EPending::None;
 				}
+				return true;
 			}
-			else if (EqualsNoCase(Keyword, "End"))
+
+			bool ReadEndSite(const FBvhLine& Line, std::string& OutError)
 			{
 				if (Pending != EPending::None || bInEndSite || Stack.empty())
 				{
@@ -213,41 +259,42 @@ namespace VelcastEmulator
 					bInEndSite = true;
 					Pending = EPending::None;
 				}
+				return true;
 			}
-			else if (Keyword == "{")
+
+			bool OpenBlock(const FBvhLine& Line, std::string& OutError)
 			{
-				if (Pending == EPending::Joint)
-				{
-					Stack.push_back(static_cast<int32_t>(Joints.size()) - 1);
-				}
-				else if (Pending == EPending::EndSite)
-				{
-					bInEndSite = true;
-				}
-				else
+				if (Pending == EPending::None)
 				{
 					OutError = AtLine(Line.Number, "'{' without a joint");
 					return false;
 				}
+				if (Pending == EPending::Joint)
+				{
+					Stack.push_back(static_cast<int32_t>(Joints.size()) - 1);
+				}
+				bInEndSite = Pending == EPending::EndSite;
 				Pending = EPending::None;
+				return true;
 			}
-			else if (Keyword == "}")
+
+			bool CloseBlock(const FBvhLine& Line, std::string& OutError)
 			{
 				if (bInEndSite)
 				{
 					bInEndSite = false;
+					return true;
 				}
-				else if (!Stack.empty())
-				{
-					Stack.pop_back();
-				}
-				else
+				if (Stack.empty())
 				{
 					OutError = AtLine(Line.Number, "unbalanced '}'");
 					return false;
 				}
+				Stack.pop_back();
+				return true;
 			}
-			else if (EqualsNoCase(Keyword, "OFFSET"))
+
+			bool ReadOffset(const FBvhLine& Line, std::string& OutError)
 			{
 				FTriple Offset{};
 				if (Line.Tokens.size() != 4 || !ParseNumber(Line.Tokens[1], Offset[0]) || !ParseNumber(Line.Tokens[2], Offset[1])
@@ -256,17 +303,21 @@ namespace VelcastEmulator
 					OutError = AtLine(Line.Number, "OFFSET needs three numbers");
 					return false;
 				}
-				if (!bInEndSite)
+				if (bInEndSite)
 				{
-					if (Stack.empty())
-					{
-						OutError = AtLine(Line.Number, "OFFSET outside a joint");
-						return false;
-					}
-					Joints[Stack.back()].Offset = Offset;
+					// End sites are not joints: their offset only closes the chain.
+					return true;
 				}
+				if (Stack.empty())
+				{
+					OutError = AtLine(Line.Number, "OFFSET outside a joint");
+					return false;
+				}
+				Joints[Stack.back()].Offset = Offset;
+				return true;
 			}
-			else if (EqualsNoCase(Keyword, "CHANNELS"))
+
+			bool ReadChannels(const FBvhLine& Line, std::string& OutError)
 			{
 				double Count = 0.0;
 				if (bInEndSite || Stack.empty() || Line.Tokens.size() < 2 || !ParseNumber(Line.Tokens[1], Count)
@@ -287,23 +338,70 @@ namespace VelcastEmulator
 					}
 					Joint.Channels.push_back(Channel);
 				}
+				return true;
 			}
-			else if (EqualsNoCase(Keyword, "MOTION"))
+
+			bool ReadMotion(const FBvhLine& Line, std::string& OutError)
 			{
 				if (!Stack.empty() || bInEndSite || Pending != EPending::None || Joints.empty())
 				{
 					OutError = AtLine(Line.Number, "MOTION before the hierarchy is complete");
 					return false;
 				}
-				bSawMotion = true;
+				bDone = true;
+				return true;
 			}
-			else
+
+			std::vector<FBvhJoint>& Joints;
+			EPending Pending = EPending::None;
+			/** The joints whose blocks are open, outermost first. */
+			std::vector<int32_t> Stack;
+			bool bInEndSite = false;
+			bool bDone = false;
+		};
+	}
+
+	bool FBvhFile::Parse(const std::string& Text, std::string& OutError, std::vector<std::string>& OutWarnings,
+		const volatile std::sig_atomic_t* StopRequested)
+	{
+		*this = FBvhFile();
+		if (IsStopRequested(StopRequested, 0))
+		{
+			OutError = StoppedMessage;
+			return false;
+		}
+		const std::vector<FBvhLine> Lines = SplitLines(Text);
+		if (Lines.empty() || !EqualsNoCase(Lines[0].Tokens[0], "HIERARCHY"))
+		{
+			OutError = "not a BVH file: it does not begin with HIERARCHY";
+			return false;
+		}
+		size_t LineIndex = 1;
+		if (!ParseHierarchy(Lines, LineIndex, StopRequested, OutError) || !ParseMotionHeader(Lines, LineIndex, OutError)
+			|| !ParseFrames(Lines, LineIndex, StopRequested, OutError))
+		{
+			return false;
+		}
+		return CheckFrameCount(OutError, OutWarnings);
+	}
+
+	bool FBvhFile::ParseHierarchy(const std::vector<FBvhLine>& Lines, size_t& LineIndex, const volatile std::sig_atomic_t* StopRequested,
+		std::string& OutError)
+	{
+		FHierarchyReader Reader(Joints);
+		for (; LineIndex < Lines.size() && !Reader.IsDone(); ++LineIndex)
+		{
+			if (IsStopRequested(StopRequested, LineIndex))
 			{
-				OutError = AtLine(Line.Number, "unexpected '" + Keyword + "' in the hierarchy");
+				OutError = StoppedMessage;
+				return false;
+			}
+			if (!Reader.ReadLine(Lines[LineIndex], OutError))
+			{
 				return false;
 			}
 		}
-		if (!bSawMotion)
+		if (!Reader.IsDone())
 		{
 			OutError = "no MOTION section";
 			return false;
@@ -313,17 +411,26 @@ namespace VelcastEmulator
 			Joint.FirstChannel = ChannelCount;
 			ChannelCount += static_cast<int32_t>(Joint.Channels.size());
 		}
+		return true;
+	}
 
-		// "Frames:" and "Frame Time:" in either order, each possibly with its value on the same line.
+	bool FBvhFile::ParseMotionHeader(const std::vector<FBvhLine>& Lines, size_t& LineIndex, std::string& OutError)
+	{
+		// "Frames:" and "Frame Time:" in either order, each with its value on the same line.
 		bool bHaveFrames = false;
 		bool bHaveFrameTime = false;
-		while (LineIndex < Lines.size() && !(bHaveFrames && bHaveFrameTime))
+		for (; LineIndex < Lines.size() && !(bHaveFrames && bHaveFrameTime); ++LineIndex)
 		{
-			const FLine& Line = Lines[LineIndex];
+			const FBvhLine& Line = Lines[LineIndex];
 			double Value = 0.0;
-			if (EqualsNoCase(Line.Tokens[0], "Frames:") && Line.Tokens.size() == 2 && ParseNumber(Line.Tokens[1], Value) && Value >= 0.0)
+			if (EqualsNoCase(Line.Tokens[0], "Frames:") && Line.Tokens.size() == 2 && ParseNumber(Line.Tokens[1], Value))
 			{
-				DeclaredFrameCount = static_cast<int32_t>(Value);
+				if (!(Value >= 0.0 && Value <= MaxDeclaredFrames && Value == std::floor(Value)))
+				{
+					OutError = AtLine(Line.Number, "'Frames:' needs a whole number from 0 to " + std::to_string(static_cast<int64_t>(MaxDeclaredFrames)));
+					return false;
+				}
+				DeclaredFrameCount = static_cast<int64_t>(Value);
 				bHaveFrames = true;
 			}
 			else if (Line.Tokens.size() == 3 && EqualsNoCase(Line.Tokens[0], "Frame") && EqualsNoCase(Line.Tokens[1], "Time:")
@@ -342,18 +449,27 @@ namespace VelcastEmulator
 				OutError = AtLine(Line.Number, "expected 'Frames: N' and 'Frame Time: SECONDS'");
 				return false;
 			}
-			++LineIndex;
 		}
 		if (!bHaveFrames || !bHaveFrameTime)
 		{
 			OutError = "the MOTION section lacks 'Frames:' or 'Frame Time:'";
 			return false;
 		}
+		return true;
+	}
 
-		// Frames: every value after "Frame Time:", ChannelCount per frame, however the lines are broken.
-		Values.reserve(static_cast<size_t>(DeclaredFrameCount) * static_cast<size_t>(ChannelCount));
+	bool FBvhFile::ParseFrames(const std::vector<FBvhLine>& Lines, size_t& LineIndex, const volatile std::sig_atomic_t* StopRequested,
+		std::string& OutError)
+	{
+		// Every value after "Frame Time:", ChannelCount per frame, however the lines are broken. Nothing is reserved
+		// from the declared count: the file may claim any number of frames it does not hold.
 		for (; LineIndex < Lines.size(); ++LineIndex)
 		{
+			if (IsStopRequested(StopRequested, LineIndex))
+			{
+				OutError = StoppedMessage;
+				return false;
+			}
 			for (const std::string& Token : Lines[LineIndex].Tokens)
 			{
 				double Value = 0.0;
@@ -370,6 +486,11 @@ namespace VelcastEmulator
 			OutError = "the hierarchy has no channels";
 			return false;
 		}
+		return true;
+	}
+
+	bool FBvhFile::CheckFrameCount(std::string& OutError, std::vector<std::string>& OutWarnings)
+	{
 		const size_t Remainder = Values.size() % static_cast<size_t>(ChannelCount);
 		if (Remainder != 0)
 		{
@@ -377,20 +498,29 @@ namespace VelcastEmulator
 				+ " values; it is dropped");
 			Values.resize(Values.size() - Remainder);
 		}
-		if (GetFrameCount() != DeclaredFrameCount)
-		{
-			OutWarnings.push_back("'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds "
-				+ std::to_string(GetFrameCount()) + " frames; playing " + std::to_string(GetFrameCount()));
-		}
 		if (GetFrameCount() == 0)
 		{
 			OutError = "the file holds no frame";
 			return false;
 		}
+		const int64_t Difference =
+			DeclaredFrameCount > GetFrameCount() ? DeclaredFrameCount - GetFrameCount() : GetFrameCount() - DeclaredFrameCount;
+		if (Difference > std::max<int64_t>(MismatchTolerance, GetFrameCount() / 10))
+		{
+			OutError = "'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds " + std::to_string(GetFrameCount())
+				+ " frames: the file is cut short or its count is wrong";
+			return false;
+		}
+		if (Difference != 0)
+		{
+			OutWarnings.push_back("'Frames:' says " + std::to_string(DeclaredFrameCount) + " but the file holds "
+				+ std::to_string(GetFrameCount()) + " frames; playing " + std::to_string(GetFrameCount()));
+		}
 		return true;
 	}
 
-	bool FBvhFile::Load(const std::string& Path, std::string& OutError, std::vector<std::string>& OutWarnings)
+	bool FBvhFile::Load(const std::string& Path, std::string& OutError, std::vector<std::string>& OutWarnings,
+		const volatile std::sig_atomic_t* StopRequested)
 	{
 		std::ifstream Stream(Path, std::ios::binary);
 		if (!Stream)
@@ -406,7 +536,7 @@ namespace VelcastEmulator
 			return false;
 		}
 		std::vector<std::string> Warnings;
-		const bool bParsed = Parse(Contents.str(), OutError, Warnings);
+		const bool bParsed = Parse(Contents.str(), OutError, Warnings, StopRequested);
 		if (!bParsed)
 		{
 			OutError = Path + ": " + OutError;

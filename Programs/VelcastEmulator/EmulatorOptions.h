@@ -25,7 +25,11 @@ namespace VelcastEmulator
 		std::string TcpListen;
 		std::vector<FBvhPerformerOption> BvhPerformers;
 		int32_t SyntheticCount = 0;
-		/** Packets per second per performer; 0: the files' highest frame rate, or 120 without files. */
+		/** The slowest and fastest rates, in Hz, of --rate and of the files' frame times alike. */
+		static constexpr double MinRate = 1e-9;
+		static constexpr double MaxRate = 100000.0;
+
+		/** Packets per second per performer, MinRate to MaxRate; 0: the files' highest frame rate, or 120 without files. */
 		double Rate = 0.0;
 		/** Play for this many seconds, looping takes as needed; 0: not set. */
 		double Seconds = 0.0;
@@ -50,10 +54,19 @@ namespace VelcastEmulator
 		 */
 		bool Parse(const std::vector<std::string>& Arguments, std::string& OutError);
 
+		/** Every option name the parser accepts, as --help lists them. */
+		static std::vector<std::string> GetOptionNames();
+
 		/** Number of performers: one per BVH file plus the synthetic ones. */
 		int32_t GetPerformerCount() const { return static_cast<int32_t>(BvhPerformers.size()) + SyntheticCount; }
 
 		/** The text --help prints. */
 		static std::string GetHelpText();
+
+	private:
+		/** Checks that the options read together make a run. */
+		bool Validate(std::string& OutError) const;
+		bool ValidateFaults(std::string& OutError) const;
+		bool ValidateCombinations(std::string& OutError) const;
 	};
 }

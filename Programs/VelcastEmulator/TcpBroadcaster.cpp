@@ -1,5 +1,6 @@
 #include "TcpBroadcaster.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -217,6 +218,11 @@ namespace VelcastEmulator
 			}
 			poll(Descriptors.data(), Descriptors.size(), static_cast<int>(Left.count()) + 1);
 		}
+	}
+
+	int32_t FTcpBroadcaster::GetOwingClientCount() const
+	{
+		return static_cast<int32_t>(std::count_if(Clients.begin(), Clients.end(), [](const FClient& Client) { return !Client.Backlog.empty(); }));
 	}
 
 	void FTcpBroadcaster::AppendPollDescriptors(std::vector<pollfd>& OutDescriptors) const

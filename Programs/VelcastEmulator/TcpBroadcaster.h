@@ -58,6 +58,8 @@ namespace VelcastEmulator
 		void AppendPollDescriptors(std::vector<pollfd>& OutDescriptors) const;
 
 		int32_t GetClientCount() const { return static_cast<int32_t>(Clients.size()); }
+		/** Clients that still owe the rest of a packet, and so would skip the next one. */
+		int32_t GetOwingClientCount() const;
 		uint64_t GetAcceptedCount() const { return AcceptedCount; }
 		/** Clients dropped because they took nothing for the stall timeout. */
 		uint64_t GetStalledCount() const { return StalledCount; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 using namespace VelcastEmulator;
@@ -186,6 +187,37 @@ TEST(BvhFile, ReportsAFrameCountThatDisagreesAndPlaysTheData)
 		ASSERT_EQ(Warnings.size(), 1u);
 		EXPECT_NE(Warnings[0].find("holds 2 frames"), std::string::npos) << Warnings[0];
 	}
+}
+
+TEST(BvhFile, RefusesFrameCountsFarFromTheDataWithoutReservingForThem)
+{
+	// Counts that once reserved gigabytes (or overflowed) before a single frame was read.
+	const std::pair<const char*, const char*> Cases[] = {
+		{"Frames: 100000000", "'Frames:' says 100000000 but the file holds 2 frames"},
+		{"Frames: 30", "'Frames:' says 30 but the file holds 2 frames"},
+		{"Frames: 4000000000", "whole number from 0 to 2147483647"},
+		{"Frames: 1e300", "whole number"},
+		{"Frames: -1", "whole number"},
+		{"Frames: 2.5", "whole number"},
+	};
+	for (const auto& [Declared, Message] : Cases)
+	{
+		FBvhFile File;
+		std::string Error;
+		std::vector<std::string> Warnings;
+		EXPECT_FALSE(File.Parse(Replace(SmallTake, "Frames: 2", Declared), Error, Warnings)) << Declared;
+		EXPECT_NE(Error.find(Message), std::string::npos) << Error;
+	}
+}
+
+TEST(BvhFile, StopsLoadingWhenAskedTo)
+{
+	const volatile std::sig_atomic_t Stop = 1;
+	FBvhFile File;
+	std::string Error;
+	std::vector<std::string> Warnings;
+	EXPECT_FALSE(File.Parse(SmallTake, Error, Warnings, &Stop));
+	EXPECT_EQ(Error, FBvhFile::StoppedMessage);
 }
 
 TEST(BvhFile, RefusesMalformedFilesNamingTheLine)

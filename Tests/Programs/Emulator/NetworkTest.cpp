@@ -182,9 +182,14 @@ TEST(TcpBroadcaster, SplitWritesDeliverTheSameByteStreamToEveryClient)
 	{
 		const std::vector<uint8_t> Packet = MakePacket(Sequence % 3 == 0, Sequence % 5 == 0, Sequence);
 		Expected.insert(Expected.end(), Packet.begin(), Packet.end());
+		// Both clients read, but on a busy machine the kernel may not have moved the last packet along yet: each
+		// packet waits until nobody owes bytes, so that none is skipped.
+		ASSERT_TRUE(ServiceUntil(Broadcaster, Events, [&] {
+			ReadAvailable(First.Descriptor, FirstReceived);
+			ReadAvailable(Second.Descriptor, SecondReceived);
+			return Broadcaster.GetOwingClientCount() == 0;
+		}));
 		Broadcaster.Broadcast(Packet, Events);
-		ReadAvailable(First.Descriptor, FirstReceived);
-		ReadAvailable(Second.Descriptor, SecondReceived);
 	}
 	ASSERT_TRUE(ServiceUntil(Broadcaster, Events, [&] {
 		ReadAvailable(First.Descriptor, FirstReceived);
@@ -235,9 +240,16 @@ TEST(TcpBroadcaster, ClientThatStopsReadingSkipsPacketsWithoutHoldingUpOthersAnd
 	EXPECT_GT(Broadcaster.GetSkippedPackets(), 0u);
 	EXPECT_TRUE(Contains(Events, "skipping packets"));
 
-	// A client that owes bytes and takes none for the stall timeout is dropped.
-	Broadcaster.SetStallTimeout(std::chrono::milliseconds(0));
-	Broadcaster.Service(Events);
+	// A client that owes bytes and takes none for the stall timeout is dropped. Whether the idle client owes bytes
+	// at a given moment depends on how far the kernel has moved its data along, so packets keep coming until it is
+	// dropped: it never reads, so it ends up owing bytes for good. The reader keeps reading and is never dropped.
+	Broadcaster.SetStallTimeout(std::chrono::milliseconds(100));
+	uint32_t Sequence = 400;
+	ASSERT_TRUE(ServiceUntil(Broadcaster, Events, [&] {
+		Broadcaster.Broadcast(MakePacket(true, true, Sequence++), Events);
+		ReadAvailable(Reader.Descriptor, Received);
+		return Broadcaster.GetStalledCount() > 0;
+	})) << "the idle client was never dropped";
 	EXPECT_EQ(Broadcaster.GetClientCount(), 1);
 	EXPECT_EQ(Broadcaster.GetStalledCount(), 1u);
 	EXPECT_TRUE(Contains(Events, "dropped"));

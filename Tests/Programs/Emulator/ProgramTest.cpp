@@ -1,7 +1,9 @@
 #include "EmulatorOptions.h"
+#include "LoopbackUdpReceiver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -108,6 +110,20 @@ namespace
 			return -1;
 		}
 
+		/** Reads both outputs until standard error holds Text; false when the deadline passes or the output ends first. */
+		bool WaitForError(const std::string& Text)
+		{
+			const FClock::time_point Deadline = FClock::now() + Patience;
+			while (Err.find(Text) == std::string::npos)
+			{
+				if (FClock::now() > Deadline || !Pump(Deadline))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
 		void Signal(int Number) { kill(Pid, Number); }
 
 		std::string Out;
@@ -189,12 +205,16 @@ TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
 		{{"--udp", "h:1", "--bvh", "a.bvh", "--avatar", std::string(33, 'x')}, "1 to 32 bytes"},
 		{{"--udp", "h:1", "--synthetic", "0"}, "count from 1"},
 		{{"--udp", "h:1", "--synthetic", "1", "--rate", "fast"}, "--rate: 'fast'"},
+		{{"--udp", "h:1", "--synthetic", "1", "--rate", "1e-10"}, "from 1e-9 to 100000"},
+		{{"--udp", "h:1", "--synthetic", "1", "--rate", "100001"}, "from 1e-9 to 100000"},
 		{{"--udp", "h:1", "--synthetic", "1", "--seconds", "3", "--loop"}, "exclude each other"},
 		{{"--udp", "h:1", "--synthetic", "1", "--count"}, "needs a value"},
 		{{"--udp", "h:1", "--synthetic", "1", "--loop=yes"}, "takes no value"},
 		{{"--synthetic", "1"}, "nowhere to send"},
 		{{"--udp", "h:1"}, "nothing to play"},
-		{{"--udp", "h:1", "--synthetic", "1", "--frobnicate"}, "unknown option --frobnicate"},
+		{{"--udp", "h:1", "--synthetic", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+		{{"--udp", "h:1", "--synthetic", "1", "stray"}, "unexpected argument 'stray'"},
+		{{"--udp", "h:1", "--synthetic", "1", "--fault-marker=0.25", "--synthetic", "2"}, "--synthetic given twice"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -215,6 +235,22 @@ TEST(EmulatorOptions, ReadsOptionsAndRefusesCombinationsThatCannotWork)
 	EXPECT_EQ(Options.BvhPerformers[1].AvatarName, "");
 	EXPECT_EQ(Options.GetPerformerCount(), 4);
 	EXPECT_EQ(Options.Rate, 60.0);
+}
+
+TEST(EmulatorOptions, HelpDescribesEveryOptionTheParserTakes)
+{
+	const std::string Help = FEmulatorOptions::GetHelpText();
+	const std::vector<std::string> Names = FEmulatorOptions::GetOptionNames();
+	ASSERT_GE(Names.size(), 20u);
+	for (const std::string& Name : Names)
+	{
+		EXPECT_NE(Help.find(" " + Name), std::string::npos) << Name;
+	}
+	for (int32_t Kind = 0; Kind < FaultKindCount; ++Kind)
+	{
+		const std::string Name = std::string("--fault-") + FFaultInjector::GetName(static_cast<EFaultKind>(Kind));
+		EXPECT_NE(std::find(Names.begin(), Names.end(), Name), Names.end()) << Name;
+	}
 }
 
 TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPerPerformer)
@@ -271,27 +307,53 @@ TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPer
 
 TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
 {
-	const int Receiver = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(Receiver, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)), 0);
-	socklen_t Length = sizeof(Address);
-	getsockname(Receiver, reinterpret_cast<sockaddr*>(&Address), &Length);
-
-	FEmulatorProcess Process({"--udp", "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)), "--synthetic", "1", "--loop",
-		"--fault-marker", "1"});
-	pollfd Descriptor = {Receiver, POLLIN, 0};
+	FLoopbackUdpReceiver Receiver;
+	ASSERT_TRUE(Receiver.bBound);
+	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--fault-marker", "1"});
+	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	Process.Signal(SIGINT);
 	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	close(Receiver);
 	EXPECT_NE(Process.Out.find("Summary (stopped by a signal)"), std::string::npos) << Process.Out;
 	const size_t Packets = Process.Out.find("  packets: ");
 	const size_t Marker = Process.Out.find(", marker ", Process.Out.find("  faults: "));
 	ASSERT_NE(Packets, std::string::npos);
 	ASSERT_NE(Marker, std::string::npos);
 	EXPECT_EQ(std::stoul(Process.Out.substr(Packets + 11)), std::stoul(Process.Out.substr(Marker + 9))) << "every packet was damaged";
+}
+
+TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
+{
+	FLoopbackUdpReceiver Receiver;
+	ASSERT_TRUE(Receiver.bBound);
+	// The run ends by itself: no signal but the stop and the continuation reaches it.
+	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--seconds", "2", "--rate", "200"});
+	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
+	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
+	// Stopped for half a second: a hundred ticks go by.
+	Process.Signal(SIGSTOP);
+	const FClock::time_point Resume = FClock::now() + std::chrono::milliseconds(500);
+	while (FClock::now() < Resume)
+	{
+		poll(nullptr, 0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Resume - FClock::now()).count()) + 1);
+	}
+	Process.Signal(SIGCONT);
+	EXPECT_TRUE(Process.WaitForError("going on at that rate from the present, without sending the late packets in a burst"))
+		<< Process.Err;
+	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+	EXPECT_NE(Process.Out.find("Summary (--seconds reached)"), std::string::npos) << Process.Out;
+	const size_t Stalls = Process.Out.find("  fell behind: ");
+	ASSERT_NE(Stalls, std::string::npos) << Process.Out;
+	const size_t Total = Process.Out.find(" time(s), ", Stalls);
+	ASSERT_NE(Total, std::string::npos) << Process.Out;
+	const double Stalled = std::stod(Process.Out.substr(Total + 10));
+	EXPECT_GE(Stalled, 0.4) << "the stall is counted" << Process.Out;
+	// No burst: the packets sent fit the time the run was not stalled, at 200 per second.
+	const size_t Packets = Process.Out.find("  packets: ");
+	const size_t In = Process.Out.find(" in ", Packets);
+	ASSERT_TRUE(Packets != std::string::npos && In != std::string::npos) << Process.Out;
+	const double Elapsed = std::stod(Process.Out.substr(In + 4));
+	EXPECT_LE(std::stod(Process.Out.substr(Packets + 11)), (Elapsed - Stalled) * 200.0 + 5.0) << Process.Out;
 }
 
 TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
@@ -305,7 +367,7 @@ TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
 		std::fclose(File);
 	}
 	const std::vector<std::pair<std::vector<std::string>, const char*>> Cases = {
-		{{"--bogus"}, "unknown option --bogus"},
+		{{"--bogus"}, "unknown option '--bogus'"},
 		{{"--udp", "127.0.0.1:7002", "--bvh", Missing}, "cannot open"},
 		{{"--udp", "127.0.0.1:7002", "--bvh", Malformed}, "line 4"},
 		{{"--tcp-listen", "127.0.0.1:0", "--synthetic", "1", "--fault-foreign", "0.1"}, "cannot be used with --tcp-listen"},

@@ -69,9 +69,11 @@ TEST(HostErrors, SourceOnATakenPortStaysListedAsNotValidUntilTheEnd)
 	EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1400)) << "the host runs until --seconds";
 
 	EXPECT_EQ(Host.CountLines("OstrelLiveLink: Error: Bound to Local " + Endpoint + " failure."), 1) << Host.GetOutput();
-	EXPECT_GE(Host.CountLines("; source Velcast Live " + Endpoint + " Running not valid"), 1) << Host.GetOutput();
-	EXPECT_EQ(Host.CountLines("  Source Velcast Live " + Endpoint + " ("), 1) << Host.GetOutput();
-	EXPECT_EQ(Host.CountLines("): not valid"), 1) << Host.GetOutput();
+	// The source says why it is not valid: the socket builder's own line.
+	EXPECT_GE(Host.CountLines("; source Velcast Live " + Endpoint + " Running not valid (bind failed: FUdpSocketBuilder: "), 1)
+		<< Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("  Source #1 Velcast Live " + Endpoint + " ("), 1) << Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("): removed at shutdown; it was not valid (bind failed: FUdpSocketBuilder: "), 1) << Host.GetOutput();
 	EXPECT_EQ(Host.CountLines("  No subject received a frame"), 1);
 }
 
@@ -84,13 +86,17 @@ TEST(HostPanel, CreatesSourcesThroughTheFactoryCallback)
 	const std::string Remote = "127.0.0.1:" + std::to_string(Server.GetPort());
 
 	FChildProcess Host(LIVELINKHOST_PROGRAM, {"--panel", "--seconds", "120"});
-	// The panel as the factory builds it, with its defaults.
+	// The panel as the factory builds it, with its defaults, and no dump of its widgets.
 	EXPECT_TRUE(Host.WaitForText("Panel: Local Address [0.0.0.0:7002]  Is UDP [x]  Remote Address [127.0.0.1:7001]  [Ok]"))
 		<< Host.GetOutput() << Host.GetErrors();
-	EXPECT_EQ(Host.CountLines("SEditableTextBox"), 2) << Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("SEditableTextBox"), 0) << Host.GetOutput();
+	Host.WriteInput("status\n");
+	EXPECT_TRUE(Host.WaitForText("No subjects yet")) << Host.GetOutput();
 
-	// An address that does not parse is put back to the field's default when committed.
+	// An address that does not parse is put back to the field's default when committed, and the panel says so.
 	Host.WriteInput("local not-an-address\n");
+	EXPECT_TRUE(Host.WaitForText("'not-an-address' is not a valid ADDRESS:PORT; Local Address is back to its default 0.0.0.0:7002"))
+		<< Host.GetOutput();
 	EXPECT_TRUE(Host.WaitForText("Panel: Local Address [0.0.0.0:7002]"));
 	// Typed but not committed, it makes "Ok" do nothing.
 	Host.WriteInput("type local 127.0.0.1\nok\n");
@@ -103,6 +109,8 @@ TEST(HostPanel, CreatesSourcesThroughTheFactoryCallback)
 	Host.WriteInput("udp\nremote " + Remote + "\nok\n");
 	EXPECT_TRUE(Host.WaitForText("Created source \"" + Local + ", 0, " + Remote + "\"")) << Host.GetOutput();
 	EXPECT_TRUE(Host.WaitForText("OstrelLiveLink: Log: Bound to Remote " + Remote + " success."));
+	Host.WriteInput("status\n");
+	EXPECT_TRUE(Host.WaitForText("Source #2 Velcast Live " + Remote + " Running valid")) << Host.GetOutput();
 
 	Host.WriteInput("done\n");
 	EXPECT_TRUE(Host.WaitForText("Creation panel closed"));
@@ -111,6 +119,7 @@ TEST(HostPanel, CreatesSourcesThroughTheFactoryCallback)
 		<< Host.GetOutput();
 	Host.Signal(SIGTERM);
 	EXPECT_EQ(Host.Wait(), 0) << Host.GetErrors();
-	EXPECT_EQ(Host.CountLines("): valid"), 2) << Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("): removed at shutdown"), 2) << Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("it was not valid"), 0) << Host.GetOutput();
 	EXPECT_EQ(Host.CountLines("OstrelLiveLink: Log: RequestSourceShutdown"), 2);
 }

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -177,7 +178,7 @@ TEST(HostStream, FramesCarryTheDecodedValuesOverUdpAndTcp)
 			EXPECT_EQ(Emulator.Wait(), 0) << Emulator.GetOutput() << Emulator.GetErrors();
 			EXPECT_TRUE(Host->WaitUntil([&]() { return CountFileLines(FramesPath) >= int(CountFrames(Expected)); }));
 			// The emulator has closed the connection: the source says so.
-			EXPECT_TRUE(Host->WaitForText("; source Velcast Live " + Endpoint + " Running not valid")) << Host->GetOutput();
+			EXPECT_TRUE(Host->WaitForText("; source Velcast Live " + Endpoint + " Running not valid (not connected)")) << Host->GetOutput();
 			Host->Signal(SIGINT);
 			EXPECT_EQ(Host->Wait(), 0) << Host->GetErrors();
 		}
@@ -191,7 +192,9 @@ TEST(HostStream, FramesCarryTheDecodedValuesOverUdpAndTcp)
 			EXPECT_EQ(Host->CountLines("): " + std::to_string(Subject.second.size()) + " frames, mean rate"), int(Expected.size()))
 				<< Host->GetOutput();
 		}
-		EXPECT_EQ(Host->CountLines(Case.bTcp ? "): not valid" : "): valid"), 1) << Host->GetOutput();
+		// Removed at shutdown, the source is no longer valid; the TCP one had lost its connection before.
+		EXPECT_EQ(Host->CountLines("): removed at shutdown"), 1) << Host->GetOutput();
+		EXPECT_EQ(Host->CountLines("): removed at shutdown; it was not valid (not connected)"), Case.bTcp ? 1 : 0) << Host->GetOutput();
 		std::remove(FramesPath.c_str());
 	}
 }
@@ -232,18 +235,101 @@ TEST(HostStream, EachRefusedPacketLogsOneLineAndNoGoodFrameIsLost)
 	Accepted.push_back(FEmulatedPacket{"Oversized", Oversized, -1});
 	const FExpectedFrames Expected = ExpectFrames(Accepted);
 
+	// The plug-in's lines reach the log file one each; the host's output counts repeats instead of showing them.
 	const std::string FramesPath = MakeTempPath("faults.jsonl");
-	FUdpRun Run(FramesPath);
+	const std::string LogPath = MakeTempPath("faults.log");
+	FUdpRun Run(FramesPath, {"--log-out", LogPath});
 	Run.Play(Stream);
 	FBoundSocket Sender(false);
 	ASSERT_TRUE(Sender.SendTo(Run.Port, Oversized.data(), Oversized.size()));
-	EXPECT_TRUE(Run.Host->WaitUntil([&]() { return Run.Host->CountLines(RefusedLine) >= Refused; })) << Run.Host->GetOutput();
+	const auto CountRefusedInLog = [&LogPath]()
+	{
+		std::ifstream Log(LogPath);
+		int Count = 0;
+		for (std::string Line; std::getline(Log, Line);)
+		{
+			Count += Line == RefusedLine ? 1 : 0;
+		}
+		return Count;
+	};
+	EXPECT_TRUE(Run.Host->WaitUntil([&]() { return CountRefusedInLog() >= Refused; })) << Run.Host->GetOutput();
 	Run.Finish(CountFrames(Expected));
 
-	EXPECT_EQ(Run.Host->CountLines(RefusedLine), Refused);
+	EXPECT_EQ(CountRefusedInLog(), Refused);
+	EXPECT_LE(Run.Host->CountLines(RefusedLine), Refused);
+	EXPECT_GE(Run.Host->CountLines(RefusedLine) + Run.Host->CountLines("\xE2\x80\xA6 repeated "), 1);
 	EXPECT_EQ(Run.Host->CountLines("Parse packet header failed."), 0);
 	ExpectRecordedFrames(FramesPath, Expected);
 	std::remove(FramesPath.c_str());
+	std::remove(LogPath.c_str());
+}
+
+TEST(HostStream, OutputFileThatCannotBeWrittenEndsTheRunWithStatus1)
+{
+	const std::string Target = std::string(HOST_TEST_SOURCE_DIR) + "/Tests/Data/idle.glb";
+	const std::string FramesPath = MakeTempPath("full_frames.jsonl");
+	struct FCase
+	{
+		std::string FramesPath;
+		std::vector<std::string> Arguments;
+	};
+	const FCase Cases[] = {
+		{"/dev/full", {}},
+		{FramesPath, {"--target", Target, "--bone-prefix", "Avatar_", "--pose-out", "/dev/full"}},
+		{FramesPath, {"--log-out", "/dev/full"}},
+	};
+	FSyntheticStream Stream;
+	Stream.Count = 5;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Arguments.empty() ? "--frames-out" : Case.Arguments.back());
+		FUdpRun Run(Case.FramesPath, Case.Arguments);
+		Run.Play(Stream);
+		// The host ends by itself, at once, and says which file failed and why.
+		EXPECT_EQ(Run.Host->Wait(), 1) << Run.Host->GetOutput();
+		EXPECT_NE(Run.Host->GetErrors().find("LiveLinkHost: cannot write '/dev/full': No space left on device"), std::string::npos)
+			<< Run.Host->GetErrors();
+		std::remove(FramesPath.c_str());
+	}
+}
+
+TEST(HostStream, NetworkTextIsEscapedAndOddStreamsAreMarked)
+{
+	const int Port = FindFreeUdpPort();
+	const std::string Endpoint = "127.0.0.1:" + std::to_string(Port);
+	FChildProcess Host(LIVELINKHOST_PROGRAM, {"--panel", "--seconds", "120"});
+	Host.WriteInput("local " + Endpoint + "\nok\n");
+	ASSERT_TRUE(Host.WaitForText("OstrelLiveLink: Log: Bound to Local " + Endpoint + " success.")) << Host.GetOutput() << Host.GetErrors();
+
+	// One packet whose name would clear the screen, paint in red and break lines, and whose values are not finite.
+	FPacketHeader Header;
+	Header.AvatarName = "\x1b[2J\x1b[31mEvil\nName\t";
+	FStreamPose Pose;
+	Pose.Rotations[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+	const std::vector<uint8_t> Packet = FPacketWriter::Write(Header, Pose);
+	FBoundSocket Sender(false);
+	ASSERT_TRUE(Sender.SendTo(Port, Packet.data(), Packet.size()));
+
+	const std::string Shown = "\\e[2J\\e[31mEvil\\nName\\t";
+	Host.WriteInput("status\n");
+	EXPECT_TRUE(Host.WaitUntil([&]() {
+		if (Host.CountLines("Subject " + Shown + " (source #1 " + Endpoint + "): 1 frame") == 0)
+		{
+			Host.WriteInput("status\n");
+			return false;
+		}
+		return true;
+	})) << Host.GetOutput();
+	Host.WriteInput("done\n");
+	// No frame came after the first one while the source stays valid: the subject is stalled; one frame gives no rate.
+	EXPECT_TRUE(Host.WaitForText("; subject " + Shown + " (source #1) 1 frame \xE2\x80\x93 age ")) << Host.GetOutput();
+	EXPECT_TRUE(Host.WaitForText(" stalled dropped 0 non-finite 1 hips ")) << Host.GetOutput();
+	Host.Signal(SIGINT);
+	EXPECT_EQ(Host.Wait(), 0) << Host.GetErrors();
+	EXPECT_EQ(Host.CountLines("  Subject " + Shown + " (source #1 " + Endpoint + ", "), 1) << Host.GetOutput();
+	EXPECT_EQ(Host.CountLines("): 1 frame, mean rate \xE2\x80\x93, 0 dropped, 1 with non-finite values"), 1) << Host.GetOutput();
+	EXPECT_EQ(Host.GetOutput().find('\x1b'), std::string::npos) << "no escape character reaches the terminal";
+	EXPECT_EQ(Host.GetOutput().find('\t'), std::string::npos);
 }
 
 TEST(HostStream, RetargetsEverySubjectOntoTheTargetSkeleton)
