@@ -23,6 +23,50 @@ namespace
 		OutSeconds = Value;
 		return true;
 	}
+
+	/** Reads "ADDRESS:PORT" with an IPv4 address (or localhost) and a port from 0 to 65535; false otherwise. */
+	bool ParseWebEndpoint(const std::string& Text, std::string& OutAddress, int& OutPort)
+	{
+		const size_t Colon = Text.rfind(':');
+		if (Colon == std::string::npos || Colon + 1 == Text.size() || Text.size() - Colon > 6)
+		{
+			return false;
+		}
+		const std::string Port = Text.substr(Colon + 1);
+		if (Port.find_first_not_of("0123456789") != std::string::npos || std::stoi(Port) > 65535)
+		{
+			return false;
+		}
+		std::string Address = Text.substr(0, Colon);
+		if (Address == "localhost")
+		{
+			Address = "127.0.0.1";
+		}
+		int Parts = 0;
+		size_t Start = 0;
+		for (;;)
+		{
+			const size_t Dot = Address.find('.', Start);
+			const std::string Part = Address.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+			if (Part.empty() || Part.size() > 3 || Part.find_first_not_of("0123456789") != std::string::npos || std::stoi(Part) > 255)
+			{
+				return false;
+			}
+			++Parts;
+			if (Dot == std::string::npos)
+			{
+				break;
+			}
+			Start = Dot + 1;
+		}
+		if (Parts != 4)
+		{
+			return false;
+		}
+		OutAddress = Address;
+		OutPort = std::stoi(Port);
+		return true;
+	}
 }
 
 bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string& OutError)
@@ -88,6 +132,19 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 				                                         : PoseOutPath;
 			Path = Value;
 		}
+		else if (Option == "--web")
+		{
+			if (!TakeValue())
+			{
+				return false;
+			}
+			if (!ParseWebEndpoint(Value, WebAddress, WebPort))
+			{
+				OutError = "--web needs ADDRESS:PORT with an IPv4 address, e.g. 127.0.0.1:8080, not '" + Value + "'";
+				return false;
+			}
+			bWeb = true;
+		}
 		else if (Option == "--bone-prefix")
 		{
 			if (!TakeValue())
@@ -107,6 +164,7 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 	{
 		return true;
 	}
+	bWeb = bWeb || IsDemo();
 
 	if (bHasBonePrefix && !BoneMapPath.empty())
 	{
@@ -136,7 +194,7 @@ std::string FHostOptions::GetHelpText()
 {
 	return R"HELP(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
                     [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
-                    [--pose-out FILE]
+                    [--pose-out FILE] [--web ADDRESS:PORT]
 
 Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
 module manager, runs a Live Link client, creates Velcast Live sources and shows
@@ -200,12 +258,25 @@ Retargeting:
                           "transform": [qx, qy, qz, qw, tx, ty, tz]}, ...]},
                           every bone of the target in component space.
 
+Web view:
+  --web ADDRESS:PORT      Serve a live 3D view of every subject in the browser
+                          at http://ADDRESS:PORT/: the stream skeletons and,
+                          with --target, the retargeted ones, stream health
+                          (rate, jitter, age, stalls, non-finite frames), the
+                          sources (add and remove them there) and the log.
+                          Port 0 lets the system pick a free port; the address
+                          in use is printed. The demo serves it at
+                          127.0.0.1:8080. Use a loopback address (127.0.0.1)
+                          unless others must see it: any other address lets
+                          every machine that reaches it watch the streams and
+                          add or remove sources.
+
   -h, --help              Show this text.
 
 Floats in the JSON files are printed with 9 significant digits, so they read
 back as the same single-precision values.
 Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
-started, 2 for bad options, unreadable files and connection strings that make
-no source.
+started, 2 for bad options, unreadable files, connection strings that make no
+source and a web view port that is taken.
 )HELP";
 }

@@ -23,6 +23,10 @@ struct FHostOptions
 	std::string BoneMapPath;
 	/** JSON Lines file receiving every evaluated target pose; empty for none. */
 	std::string PoseOutPath;
+	/** The web view's address and port (port 0: the system picks one); bWeb turns it on. The demo turns it on by default. */
+	bool bWeb = false;
+	std::string WebAddress = "127.0.0.1";
+	int WebPort = 8080;
 	bool bHelp = false;
 
 	/**

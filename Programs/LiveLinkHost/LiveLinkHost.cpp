@@ -12,6 +12,7 @@
 #include "OstrelPluginAccess.h"
 #include "RetargetPreview.h"
 #include "UObject/UObjectGlobals.h"
+#include "WebView.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -66,6 +67,8 @@ FLiveLinkHost::FLiveLinkHost(const FHostOptions& InOptions, const std::string& I
 
 FLiveLinkHost::~FLiveLinkHost()
 {
+	// The web view shows the retarget preview and the client's state.
+	Web.reset();
 	// The panel's factory and the retarget assets are objects of the plug-in's classes: they are reclaimed while
 	// the plug-in is still loaded, as the engine does before it exits.
 	Panel.reset();
@@ -98,7 +101,12 @@ void FLiveLinkHost::ShowLogLines()
 {
 	if (LogDevice != nullptr && View != nullptr)
 	{
-		View->AddLogLines(LogDevice->TakeLines());
+		const std::vector<FHostLogLine> Lines = LogDevice->TakeLines();
+		if (Web != nullptr)
+		{
+			Web->AddLogLines(Lines);
+		}
+		View->AddLogLines(Lines);
 	}
 }
 
@@ -175,7 +183,11 @@ int FLiveLinkHost::Setup()
 	FLiveLinkClientReference::SetClient(Client.get());
 	Client->SetFrameObserver(FOnLiveLinkFrameAccepted::CreateRaw(this, &FLiveLinkHost::OnFrameAccepted));
 
-	int ExitCode = ExitSuccess;
+	int ExitCode = StartWebView();
+	if (ExitCode != ExitSuccess)
+	{
+		return ExitCode;
+	}
 	if (!SetUpRetargeting(Error, ExitCode))
 	{
 		Fail(Error);
@@ -262,6 +274,10 @@ bool FLiveLinkHost::SetUpRetargeting(std::string& OutError, int& OutExitCode)
 		return false;
 	}
 	View->SetRetargetPreview(Retarget.get());
+	if (Web != nullptr)
+	{
+		Web->SetRetargetPreview(Retarget.get());
+	}
 	View->AddMessage("Retargeting onto " + Target.GetStdString() + " (" + std::to_string(Retarget->GetSkeleton().GetNum()) + " bones"
 		+ (Retarget->GetHipsBoneName().IsNone() ? ", no bone for the stream's hips: the pose stays the reference pose"
 												  : ", hips on " + Retarget->GetHipsBoneName().ToString().GetStdString())
@@ -290,6 +306,46 @@ bool FLiveLinkHost::CreateSourceFromString(const std::string& ConnectionString, 
 	return true;
 }
 
+bool FLiveLinkHost::CreateSourceFromWeb(const std::string& ConnectionString, std::string& OutMessage)
+{
+	FLiveLinkSourceHandle Handle;
+	FString Error;
+	if (!FOstrelPluginAccess::CallCreateSource(FString(ConnectionString), Handle, Error))
+	{
+		OutMessage = Error.GetStdString();
+		return false;
+	}
+	ShowLogLines();
+	if (!Handle.SourcePointer.IsValid())
+	{
+		OutMessage = "the connection string \"" + ConnectionString + "\" makes no source; expected " + ExpectedForm;
+		return false;
+	}
+	OutMessage = "Created source \"" + ConnectionString + "\" through the Blueprint node CreateSource";
+	View->AddMessage(OutMessage + " (web view)");
+	return true;
+}
+
+int FLiveLinkHost::StartWebView()
+{
+	if (!Options.bWeb)
+	{
+		return ExitSuccess;
+	}
+	Web = std::make_unique<FWebView>(*Client,
+		[this](const std::string& ConnectionString, std::string& OutMessage) { return CreateSourceFromWeb(ConnectionString, OutMessage); });
+	std::string Error;
+	if (!Web->Start(Options.WebAddress, Options.WebPort, SourceDir(), Error))
+	{
+		Web.reset();
+		Fail("the web view cannot start: " + Error);
+		return ExitBadInput;
+	}
+	View->SetTitle("Web view: " + Web->GetUrl());
+	View->AddMessage("Web view at " + Web->GetUrl());
+	return ExitSuccess;
+}
+
 int FLiveLinkHost::StartDemo()
 {
 	const int Port = FindFreeUdpPort();
@@ -311,13 +367,15 @@ int FLiveLinkHost::StartDemo()
 	std::string Error;
 	// The take's units are about 1/5.6 cm; scaled, the performers have a human size on the target.
 	if (!Emulator->Start(ExecutableDirectory + "/VelcastEmulator",
-			{"--udp", Endpoint, "--bvh", Take, "--avatar", "Performer1", "--bvh", Take, "--avatar", "Performer2", "--loop", "--scale", "5.6"},
+			{"--udp", Endpoint, "--bvh", Take, "--avatar", "Performer1", "--bvh", Take, "--avatar", "Performer2", "--loop", "--scale", "5.6",
+				"--displacement"},
 			Error))
 	{
 		Fail("the demo cannot start the emulator: " + Error);
 		return ExitFailure;
 	}
-	View->SetTitle("Demo: VelcastEmulator streams 01_01.bvh for Performer1 and Performer2 to " + Endpoint
+	View->SetTitle((Web != nullptr ? "Web view: " + Web->GetUrl() + "\n" : std::string())
+		+ "Demo: VelcastEmulator streams 01_01.bvh for Performer1 and Performer2 to " + Endpoint
 		+ " (UDP); retargeted onto idle.glb with the bone prefix Avatar_");
 	return ExitSuccess;
 }
@@ -372,6 +430,10 @@ void FLiveLinkHost::Tick(double DeltaTime)
 		}
 		Retarget->Flush();
 	}
+	if (Web != nullptr)
+	{
+		Web->Tick(FPlatformTime::Seconds());
+	}
 	// After the poses: once a frame is in the file, the pose evaluated from it is in the pose file too.
 	if (Recorder != nullptr)
 	{
@@ -411,6 +473,10 @@ void FLiveLinkHost::OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame)
 	}
 	++Found->second.Frames;
 	Found->second.LastTime = Seconds;
+	if (Web != nullptr)
+	{
+		Web->OnFrameAccepted(Frame);
+	}
 	if (Recorder != nullptr)
 	{
 		Recorder->Write(Frame, Seconds);
@@ -434,6 +500,10 @@ void FLiveLinkHost::PrintStatus()
 void FLiveLinkHost::Shutdown(bool bPrintSummary)
 {
 	View->StopRedrawing();
+	if (Web != nullptr)
+	{
+		Web->Stop();
+	}
 	if (Emulator != nullptr)
 	{
 		Emulator->Stop();

@@ -61,6 +61,12 @@ public:
 	/** The component-space translation of the target's bone that the subject's hips drive, from the latest evaluation. */
 	bool GetHipsPosition(FName SubjectName, FVector& OutPosition) const;
 
+	/** The subject's latest evaluated pose, or null before its first evaluation. */
+	const FLiveLinkRetargetResult* FindLatestResult(FName SubjectName) const { return LatestResults.Find(SubjectName); }
+
+	/** The index of the target's bone that the stream bone of that name drives, or INDEX_NONE. */
+	int32 FindTargetBoneIndex(FName StreamBoneName) const;
+
 	/** Hands what was written so far to the pose file. */
 	void Flush();
 
@@ -75,6 +81,7 @@ private:
 	FRetargetPreview() = default;
 
 	FReferenceSkeleton Skeleton;
+	FNameRule NameRule;
 	std::unique_ptr<FLiveLinkRetargetEvaluator> Evaluator;
 	UBlueprint* Blueprint = nullptr;
 	/** One asset instance per subject name, as each animated mesh has its own. */
