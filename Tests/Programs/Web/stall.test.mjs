@@ -1,0 +1,57 @@
+// Pages that open the channel and never read cost the host a bounded amount of memory and do not slow the frames
+// it receives: each keeps at most the latest message of each kind.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { handshakeHeaders, launchBrowser, openPage, request, sourceDir, startEmulator, startHost, waitFor } from './support.mjs';
+
+const Performers = 16;
+const Rate = 120;
+const StalledPages = 4;
+const StallSeconds = 15;
+
+function residentMegabytes(pid) {
+	const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+	return Number(status.match(/VmRSS:\s+(\d+) kB/)[1]) / 1024;
+}
+
+test('pages that never read do not grow the host or slow its frames', async () => {
+	const emulator = await startEmulator(['--synthetic', String(Performers), '--rate', String(Rate), '--displacement']);
+	// With a target each frame message is about 2.4 kB: unread, 16 subjects at 60 messages a second would pile up
+	// over 2 MB a second per page. A small quarantine keeps AddressSanitizer's own reuse delay out of the figure.
+	const host = await startHost(['--source', `0.0.0.0:0, 0, ${emulator.endpoint}`,
+		'--target', path.join(sourceDir, 'Tests/Data/idle.glb'), '--bone-prefix', 'Avatar_'],
+		{ ASAN_OPTIONS: `${process.env.ASAN_OPTIONS || ''}:quarantine_size_mb=4` });
+	const browser = await launchBrowser();
+	const stalled = [];
+	try {
+		const page = await openPage(browser, host);
+		const allStreaming = () => page.evaluate((count, rate) => {
+			const state = window.ostrelView.state();
+			return state && state.subjects.length === count && state.subjects.every((subject) => subject.rate > rate * 0.85);
+		}, Performers, Rate);
+		await waitFor('every performer streaming', allStreaming);
+
+		for (let index = 0; index < StalledPages; ++index) {
+			const answer = await request(host, { path: '/ws', headers: handshakeHeaders(`http://127.0.0.1:${host.port}`) });
+			assert.equal(answer.status, 101);
+			answer.socket.pause();
+			stalled.push(answer.socket);
+		}
+		// The stalled channels' socket buffers fill in the first seconds; what comes after would stay in the host.
+		await new Promise((resolve) => setTimeout(resolve, 3000));
+		const before = residentMegabytes(host.pid);
+		const end = Date.now() + StallSeconds * 1000;
+		await waitFor('the stall to last', () => Date.now() > end, StallSeconds * 1000 + 5000);
+		const growth = residentMegabytes(host.pid) - before;
+		console.log(`resident set growth: ${growth.toFixed(1)} MB`);
+		assert.ok(growth < 16, `the host grew by ${growth.toFixed(1)} MB in ${StallSeconds} s with ${StalledPages} stalled pages`);
+		assert.ok(await allStreaming(), 'every performer still streams at its rate');
+	} finally {
+		stalled.forEach((socket) => socket.destroy());
+		await browser.close();
+		assert.equal(await host.stop(), 0, host.output);
+		await emulator.stop();
+	}
+});
