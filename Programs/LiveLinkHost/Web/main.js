@@ -211,6 +211,7 @@ window.ostrelView = {
 	subjectNames: () => [...view.subjects.values()].map((entry) => entry.name),
 	frameNumber: (name) => ([...view.subjects.values()].find((entry) => entry.name === name) || {}).frameNumber,
 	readBone: (subject, bone, which = 'stream') => view.readBone(subject, bone, which),
+	screenPoint: (subject, bone, which = 'stream') => view.screenPoint(subject, bone, which),
 	skeleton: (name) => {
 		const entry = [...view.subjects.values()].find((candidate) => candidate.name === name);
 		return entry ? { bones: entry.bones, parents: entry.parents } : null;

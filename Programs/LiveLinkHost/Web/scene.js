@@ -195,14 +195,13 @@ export class SkeletonView {
 		} else {
 			entry.stream.update((bone) => positions[bone].toArray());
 		}
+		if (target) {
+			entry.target.update((bone) => Array.from(target.subarray(bone * 3, bone * 3 + 3)));
+		}
 		if (!this.focused) {
 			// The first pose decides where the camera looks: captures rarely stand at the origin.
 			this.focused = true;
-			this.scene.updateMatrixWorld();
 			this.focus(entry.id);
-		}
-		if (target) {
-			entry.target.update((bone) => Array.from(target.subarray(bone * 3, bone * 3 + 3)));
 		}
 	}
 
@@ -214,13 +213,19 @@ export class SkeletonView {
 		}
 	}
 
-	/** Turns the camera towards the subject's hips. */
+	/** Turns the camera towards the subject. */
 	focus(id) {
 		const entry = this.subjects.get(id);
-		if (entry && entry.stream.hasPose) {
-			const hips = new THREE.Vector3(...entry.stream.read(0));
-			this.orbit.focus(entry.stream.group.localToWorld(hips));
+		if (!entry || !entry.stream.hasPose) {
+			return;
 		}
+		// Between the stream's hips and the retargeted skeleton's root, so that both are in view.
+		this.scene.updateMatrixWorld();
+		const point = entry.stream.group.localToWorld(new THREE.Vector3(...entry.stream.read(0)));
+		if (entry.target && entry.target.hasPose) {
+			point.lerp(entry.target.group.localToWorld(new THREE.Vector3(...entry.target.read(0))), 0.5);
+		}
+		this.orbit.focus(point);
 	}
 
 	/**
@@ -238,6 +243,19 @@ export class SkeletonView {
 			return drawing && drawing.hasPose && bone >= 0 ? drawing.read(bone) : null;
 		}
 		return null;
+	}
+
+	/** Where the named bone is on the canvas, in pixels from its top left corner; null if it is not drawn. */
+	screenPoint(subjectName, boneName, which) {
+		const at = this.readBone(subjectName, boneName, which);
+		const entry = [...this.subjects.values()].find((candidate) => candidate.name === subjectName);
+		if (!at || !entry) {
+			return null;
+		}
+		const drawing = which === 'target' ? entry.target : entry.stream;
+		this.scene.updateMatrixWorld();
+		const projected = drawing.group.localToWorld(new THREE.Vector3(...at)).project(this.camera);
+		return [((projected.x + 1) / 2) * this.container.clientWidth, ((1 - projected.y) / 2) * this.container.clientHeight];
 	}
 
 	render() {

@@ -66,7 +66,10 @@ async function recordedFrame(file, subject, number) {
 
 test('the page draws both performers as the host receives them, with their health', async () => {
 	const framesPath = path.join(outputDir, 'web-view-frames.jsonl');
-	const emulator = await startEmulator(['--synthetic', '2', '--rate', String(Rate), '--displacement']);
+	// The demo's take for both performers, as ./run.sh streams it; its screenshot is the one the README shows.
+	const take = path.join(sourceDir, 'Programs/VelcastEmulator/Data/01_01.bvh');
+	const emulator = await startEmulator(['--bvh', take, '--avatar', 'Performer1', '--bvh', take, '--avatar', 'Performer2',
+		'--scale', '5.6', '--rate', String(Rate), '--displacement']);
 	const host = await startHost(['--source', `0.0.0.0:0, 0, ${emulator.endpoint}`, '--frames-out', framesPath,
 		'--target', path.join(sourceDir, 'Tests/Data/idle.glb'), '--bone-prefix', 'Avatar_']);
 	const browser = await launchBrowser();
