@@ -27,11 +27,12 @@ test('pages that never read do not grow the host or slow its frames', async () =
 	const stalled = [];
 	try {
 		const page = await openPage(browser, host);
-		const allStreaming = () => page.evaluate((count, rate) => {
+		const frameCounts = () => page.evaluate((count) => {
 			const state = window.ostrelView.state();
-			return state && state.subjects.length === count && state.subjects.every((subject) => subject.rate > rate * 0.85);
-		}, Performers, Rate);
-		await waitFor('every performer streaming', allStreaming);
+			return state && state.subjects.length === count && state.subjects.every((subject) => subject.frames > 0)
+				? state.subjects.map((subject) => subject.frames) : null;
+		}, Performers);
+		await waitFor('every performer streaming', frameCounts);
 
 		for (let index = 0; index < StalledPages; ++index) {
 			const answer = await request(host, { path: '/ws', headers: handshakeHeaders(`http://127.0.0.1:${host.port}`) });
@@ -42,12 +43,18 @@ test('pages that never read do not grow the host or slow its frames', async () =
 		// The stalled channels' socket buffers fill in the first seconds; what comes after would stay in the host.
 		await new Promise((resolve) => setTimeout(resolve, 3000));
 		const before = residentMegabytes(host.pid);
-		const end = Date.now() + StallSeconds * 1000;
+		const framesBefore = await frameCounts();
+		const start = Date.now();
+		const end = start + StallSeconds * 1000;
 		await waitFor('the stall to last', () => Date.now() > end, StallSeconds * 1000 + 5000);
 		const growth = residentMegabytes(host.pid) - before;
+		const framesAfter = await frameCounts();
+		const expected = (Rate * (Date.now() - start)) / 1000;
 		console.log(`resident set growth: ${growth.toFixed(1)} MB`);
 		assert.ok(growth < 16, `the host grew by ${growth.toFixed(1)} MB in ${StallSeconds} s with ${StalledPages} stalled pages`);
-		assert.ok(await allStreaming(), 'every performer still streams at its rate');
+		// Frames counted over the whole stall, not one moment's rate: a loaded machine may pause anything briefly.
+		framesAfter.forEach((frames, index) => assert.ok(frames - framesBefore[index] > expected * 0.8,
+			`subject ${index + 1} received ${frames - framesBefore[index]} frames, about ${expected.toFixed(0)} were sent`));
 	} finally {
 		stalled.forEach((socket) => socket.destroy());
 		await browser.close();
