@@ -11,6 +11,12 @@ const Rate = 120;
 const StalledPages = 4;
 const StallSeconds = 15;
 
+/** Packets the emulator has sent so far, over all performers, by its latest status line. */
+function packetsSent(emulator) {
+	const counts = [...emulator.output.matchAll(/: (\d+) packets \(/g)];
+	return counts.length === 0 ? 0 : Number(counts.at(-1)[1]);
+}
+
 function residentMegabytes(pid) {
 	const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
 	return Number(status.match(/VmRSS:\s+(\d+) kB/)[1]) / 1024;
@@ -44,17 +50,20 @@ test('pages that never read do not grow the host or slow its frames', async () =
 		await new Promise((resolve) => setTimeout(resolve, 3000));
 		const before = residentMegabytes(host.pid);
 		const framesBefore = await frameCounts();
-		const start = Date.now();
-		const end = start + StallSeconds * 1000;
+		const sentBefore = packetsSent(emulator);
+		const end = Date.now() + StallSeconds * 1000;
 		await waitFor('the stall to last', () => Date.now() > end, StallSeconds * 1000 + 5000);
 		const growth = residentMegabytes(host.pid) - before;
+		// The emulator prints its count once a second: wait for a line that covers the frames counted now.
 		const framesAfter = await frameCounts();
-		const expected = (Rate * (Date.now() - start)) / 1000;
+		const sentLine = packetsSent(emulator);
+		await waitFor('the emulator\'s next status line', () => packetsSent(emulator) > sentLine);
+		const sent = (packetsSent(emulator) - sentBefore) / Performers;
 		console.log(`resident set growth: ${growth.toFixed(1)} MB`);
 		assert.ok(growth < 16, `the host grew by ${growth.toFixed(1)} MB in ${StallSeconds} s with ${StalledPages} stalled pages`);
-		// Frames counted over the whole stall, not one moment's rate: a loaded machine may pause anything briefly.
-		framesAfter.forEach((frames, index) => assert.ok(frames - framesBefore[index] > expected * 0.8,
-			`subject ${index + 1} received ${frames - framesBefore[index]} frames, about ${expected.toFixed(0)} were sent`));
+		// Against what the emulator really sent: on a loaded machine it may send less than its rate.
+		framesAfter.forEach((frames, index) => assert.ok(frames - framesBefore[index] > (sent - Rate * 2) * 0.95,
+			`subject ${index + 1} received ${frames - framesBefore[index]} frames while about ${sent.toFixed(0)} were sent`));
 	} finally {
 		stalled.forEach((socket) => socket.destroy());
 		await browser.close();
