@@ -5,6 +5,7 @@
 #include "RetargetPreview.h"
 #include "Roles/LiveLinkAnimationTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,9 +158,17 @@ void FWebView::AddLogLines(const std::vector<FHostLogLine>& Lines)
 	for (const FHostLogLine& Line : Lines)
 	{
 		const std::string Text = Line.Format();
-		if (!LogEntries.empty() && LogEntries.back().Text == Text)
+		// A refused packet logs a few lines in turn, so a flood repeats a short cycle: each line of the cycle is
+		// collapsed into its own entry, which moves up to the newest place.
+		const size_t Window = std::min(LogEntries.size(), CollapseWindow);
+		const auto Found = std::find_if(LogEntries.end() - std::ptrdiff_t(Window), LogEntries.end(),
+			[&Text](const FLogEntry& Entry) { return Entry.Text == Text; });
+		if (Found != LogEntries.end())
 		{
-			++LogEntries.back().Count;
+			FLogEntry Entry = std::move(*Found);
+			++Entry.Count;
+			LogEntries.erase(Found);
+			LogEntries.push_back(std::move(Entry));
 			continue;
 		}
 		LogEntries.push_back(FLogEntry{Text, ToString(Line.Verbosity), 1});

@@ -30,6 +30,8 @@ public:
 	static constexpr double StateRateHz = 4.0;
 	/** Log entries kept for the page, repeats collapsed into one entry. */
 	static constexpr size_t MaxLogEntries = 200;
+	/** A line equal to one of this many latest entries is counted in that entry instead of making a new one. */
+	static constexpr size_t CollapseWindow = 4;
 
 	/** Makes a source from a connection string, as --source does; false with the error to show otherwise. */
 	typedef std::function<bool(const std::string& ConnectionString, std::string& OutMessage)> FAddSource;

@@ -40,10 +40,10 @@ test('only the host\'s own page may open the channel or change the host', async 
 	assert.equal(host.output.match(/Created source/g).length, 1, 'only the command line made a source');
 });
 
-test('a subject name with markup shows as text', async () => {
+test('a subject name with markup shows as text, and a flood of refused packets stays readable', async () => {
 	const name = '<script>pwned=1</script><b>x';
 	const take = path.join(sourceDir, 'Programs/VelcastEmulator/Data/01_01.bvh');
-	const emulator = await startEmulator(['--bvh', take, '--avatar', name, '--scale', '5.6']);
+	const emulator = await startEmulator(['--bvh', take, '--avatar', name, '--scale', '5.6', '--fault-marker', '0.3']);
 	const host = await startHost(['--source', `0.0.0.0:0, 0, ${emulator.endpoint}`]);
 	const browser = await launchBrowser();
 	try {
@@ -57,6 +57,15 @@ test('a subject name with markup shows as text', async () => {
 			pwned: typeof window.pwned,
 		}));
 		assert.deepEqual(shown, { cell: name, label: name, scripts: 1, bold: 0, pwned: 'undefined' });
+
+		// Every refused packet logs the same lines: they are counted, not listed again.
+		const log = await page.waitForFunction(() => {
+			const items = [...document.querySelectorAll('#log li')];
+			const repeated = items.filter((item) => /… repeated [\d,]+ times$/.test(item.textContent));
+			return repeated.length > 0 && items.length < 10 ? items.map((item) => item.textContent) : null;
+		}, { timeout: 30000 });
+		const lines = await log.jsonValue();
+		assert.ok(lines.some((line) => line.startsWith('OstrelLiveLink: Error: ')), lines.join('\n'));
 	} finally {
 		await browser.close();
 		assert.equal(await host.stop(), 0, host.output);
