@@ -4,5 +4,6 @@ set -u
 cd "$(dirname "$0")"
 . scripts/common.sh
 ostrel_install_packages
+ostrel_install_node_modules
 ostrel_build
 exec "$OSTREL_BUILD_DIR/bin/LiveLinkHost" "$@"

@@ -722,6 +722,10 @@ def main():
     out.extend("\n" + section for section in sections)
     if long_runs.exists():
         out.append("\n" + long_runs.read_text())
+    # The web view's CPU figure is measured by hand too (scripts/web_view_cpu.mjs) and kept beside the long runs.
+    web_view = args.plots / "web-view.md"
+    if web_view.exists():
+        out.append("\n" + web_view.read_text())
     args.report.write_text("\n".join(out))
 
 

@@ -10,7 +10,7 @@ namespace
 {
 	const char* const Usage = R"TEXT(Usage: LiveLinkHost [--source "LOCAL, ISUDP, REMOTE"]... [--panel] [--seconds N]
                     [--frames-out FILE] [--target FILE.glb (--bone-prefix PREFIX | --bone-map FILE)]
-                    [--pose-out FILE] [--log-out FILE])TEXT";
+                    [--pose-out FILE] [--log-out FILE] [--web ADDRESS:PORT])TEXT";
 
 	const char* const Intro = R"TEXT(Plays the engine around the OstrelLiveLink plug-in: loads the plug-in through the
 module manager, runs a Live Link client, creates Velcast Live sources and shows
@@ -52,7 +52,8 @@ A file that cannot be written (--frames-out, --pose-out, --log-out) is
 reported at once with its name and the reason, and ends the run.
 Exit status: 0 after a normal end, 1 when the plug-in or the emulator cannot be
 started or an output file cannot be written, 2 for bad options, unreadable
-files and connection strings that make no source.)TEXT";
+files, connection strings that make no source and a web view port that is
+taken.)TEXT";
 
 	/** Reads a finite, positive number of seconds; false for anything else. */
 	bool ParseSeconds(const std::string& Text, double& OutSeconds)
@@ -155,6 +156,71 @@ files and connection strings that make no source.)TEXT";
 			Path("--pose-out", Options.PoseOutPath));
 	}
 
+	/** Reads "ADDRESS:PORT" with an IPv4 address (or localhost) and a port from 0 to 65535; false otherwise. */
+	bool ParseWebEndpoint(const std::string& Text, std::string& OutAddress, int& OutPort)
+	{
+		const size_t Colon = Text.rfind(':');
+		if (Colon == std::string::npos || Colon + 1 == Text.size() || Text.size() - Colon > 6)
+		{
+			return false;
+		}
+		const std::string Port = Text.substr(Colon + 1);
+		if (Port.find_first_not_of("0123456789") != std::string::npos || std::stoi(Port) > 65535)
+		{
+			return false;
+		}
+		std::string Address = Text.substr(0, Colon);
+		if (Address == "localhost")
+		{
+			Address = "127.0.0.1";
+		}
+		int Parts = 0;
+		size_t Start = 0;
+		for (;;)
+		{
+			const size_t Dot = Address.find('.', Start);
+			const std::string Part = Address.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+			if (Part.empty() || Part.size() > 3 || Part.find_first_not_of("0123456789") != std::string::npos || std::stoi(Part) > 255)
+			{
+				return false;
+			}
+			++Parts;
+			if (Dot == std::string::npos)
+			{
+				break;
+			}
+			Start = Dot + 1;
+		}
+		if (Parts != 4)
+		{
+			return false;
+		}
+		OutAddress = Address;
+		OutPort = std::stoi(Port);
+		return true;
+	}
+
+	void AddWebOptions(FOptionTable& Table, FHostOptions& Options)
+	{
+		Table.AddSection("Web view:");
+		Table.AddOption("--web", "ADDRESS:PORT",
+			"Serve a live 3D view of every subject in the browser at http://ADDRESS:PORT/: the stream skeletons and, with "
+			"--target, the retargeted ones, stream health (rate, jitter, age, stalls, non-finite frames), the sources (add and "
+			"remove them there) and the log. Port 0 lets the system pick a free port; the address in use is printed. The demo "
+			"serves it at 127.0.0.1:8080. Use a loopback address (127.0.0.1) unless others must see it: any other address lets "
+			"every machine that reaches it watch the streams and add or remove sources.",
+			[&Options](const std::string& Value, const std::string&, std::string& OutError)
+			{
+				if (!ParseWebEndpoint(Value, Options.WebAddress, Options.WebPort))
+				{
+					OutError = "--web needs ADDRESS:PORT with an IPv4 address, e.g. 127.0.0.1:8080, not '" + Value + "'";
+					return false;
+				}
+				Options.bWeb = true;
+				return true;
+			});
+	}
+
 	/** Every option of the host, applied to Options. */
 	FOptionTable MakeTable(FHostOptions& Options)
 	{
@@ -162,6 +228,7 @@ files and connection strings that make no source.)TEXT";
 		AddSourceOptions(Table, Options);
 		AddRunOptions(Table, Options);
 		AddOutputOptions(Table, Options);
+		AddWebOptions(Table, Options);
 		Table.AddText("");
 		Table.AddOption("-h, --help", "", "Show this text.", FOptionTable::Flag(Options.bHelp));
 		Table.AddText("");
@@ -177,7 +244,12 @@ bool FHostOptions::Parse(const std::vector<std::string>& Arguments, std::string&
 	{
 		return false;
 	}
-	return bHelp || Validate(OutError);
+	if (bHelp)
+	{
+		return true;
+	}
+	bWeb = bWeb || IsDemo();
+	return Validate(OutError);
 }
 
 bool FHostOptions::Validate(std::string& OutError) const

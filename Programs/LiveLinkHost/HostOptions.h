@@ -25,6 +25,10 @@ struct FHostOptions
 	std::string PoseOutPath;
 	/** Text file receiving every log line as it was logged; empty for none. */
 	std::string LogOutPath;
+	/** The web view's address and port (port 0: the system picks one); bWeb turns it on. The demo turns it on by default. */
+	bool bWeb = false;
+	std::string WebAddress = "127.0.0.1";
+	int WebPort = 8080;
 	bool bHelp = false;
 
 	/**

@@ -14,6 +14,7 @@
 #include "RetargetPreview.h"
 #include "TerminalText.h"
 #include "UObject/UObjectGlobals.h"
+#include "WebView.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -68,6 +69,8 @@ FLiveLinkHost::FLiveLinkHost(const FHostOptions& InOptions, const std::string& I
 
 FLiveLinkHost::~FLiveLinkHost()
 {
+	// The web view shows the retarget preview and the client's state.
+	Web.reset();
 	// The panel's factory and the retarget assets are objects of the plug-in's classes: they are reclaimed while
 	// the plug-in is still loaded, as the engine does before it exits.
 	Panel.reset();
@@ -111,6 +114,10 @@ void FLiveLinkHost::ShowLogLines()
 			// The file keeps every line as it was logged, unescaped and uncollapsed.
 			LogFile->Append(Line.Format() + "\n");
 		}
+	}
+	if (Web != nullptr)
+	{
+		Web->AddLogLines(Lines);
 	}
 	View->AddLogLines(Lines);
 }
@@ -250,7 +257,11 @@ int FLiveLinkHost::Setup()
 	FLiveLinkClientReference::SetClient(Client.get());
 	Client->SetFrameObserver(FOnLiveLinkFrameAccepted::CreateRaw(this, &FLiveLinkHost::OnFrameAccepted));
 
-	int ExitCode = ExitSuccess;
+	int ExitCode = StartWebView();
+	if (ExitCode != ExitSuccess)
+	{
+		return ExitCode;
+	}
 	if (!SetUpRetargeting(Error, ExitCode))
 	{
 		Fail(Error);
@@ -338,6 +349,10 @@ bool FLiveLinkHost::SetUpRetargeting(std::string& OutError, int& OutExitCode)
 		return false;
 	}
 	View->SetRetargetPreview(Retarget.get());
+	if (Web != nullptr)
+	{
+		Web->SetRetargetPreview(Retarget.get());
+	}
 	View->AddMessage("Retargeting onto " + Target.GetStdString() + " (" + FTerminalText::CountOf(Retarget->GetSkeleton().GetNum(), "bone")
 		+ (Retarget->GetHipsBoneName().IsNone() ? ", no bone for the stream's hips: the pose stays the reference pose"
 												  : ", hips on " + Retarget->GetHipsBoneName().ToString().GetStdString())
@@ -366,6 +381,46 @@ bool FLiveLinkHost::CreateSourceFromString(const std::string& ConnectionString, 
 	return true;
 }
 
+bool FLiveLinkHost::CreateSourceFromWeb(const std::string& ConnectionString, std::string& OutMessage)
+{
+	FLiveLinkSourceHandle Handle;
+	FString Error;
+	if (!FOstrelPluginAccess::CallCreateSource(FString(ConnectionString), Handle, Error))
+	{
+		OutMessage = Error.GetStdString();
+		return false;
+	}
+	ShowLogLines();
+	if (!Handle.SourcePointer.IsValid())
+	{
+		OutMessage = "the connection string \"" + ConnectionString + "\" makes no source; expected " + ExpectedForm;
+		return false;
+	}
+	OutMessage = "Created source \"" + ConnectionString + "\" through the Blueprint node CreateSource";
+	View->AddMessage(OutMessage + " (web view)");
+	return true;
+}
+
+int FLiveLinkHost::StartWebView()
+{
+	if (!Options.bWeb)
+	{
+		return ExitSuccess;
+	}
+	Web = std::make_unique<FWebView>(*Client,
+		[this](const std::string& ConnectionString, std::string& OutMessage) { return CreateSourceFromWeb(ConnectionString, OutMessage); });
+	std::string Error;
+	if (!Web->Start(Options.WebAddress, Options.WebPort, SourceDir(), Error))
+	{
+		Web.reset();
+		Fail("the web view cannot start: " + Error);
+		return ExitBadInput;
+	}
+	View->SetTitle("Web view: " + Web->GetUrl());
+	View->AddMessage("Web view at " + Web->GetUrl());
+	return ExitSuccess;
+}
+
 int FLiveLinkHost::StartDemo()
 {
 	const int Port = FindFreeUdpPort();
@@ -387,13 +442,15 @@ int FLiveLinkHost::StartDemo()
 	std::string Error;
 	// The take's units are about 1/5.6 cm; scaled, the performers have a human size on the target.
 	if (!Emulator->Start(ExecutableDirectory + "/VelcastEmulator",
-			{"--udp", Endpoint, "--bvh", Take, "--avatar", "Performer1", "--bvh", Take, "--avatar", "Performer2", "--loop", "--scale", "5.6"},
+			{"--udp", Endpoint, "--bvh", Take, "--avatar", "Performer1", "--bvh", Take, "--avatar", "Performer2", "--loop", "--scale", "5.6",
+				"--displacement"},
 			Error))
 	{
 		Fail("the demo cannot start the emulator: " + Error);
 		return ExitFailure;
 	}
-	View->SetTitle("Demo: VelcastEmulator streams 01_01.bvh for Performer1 and Performer2 to " + Endpoint
+	View->SetTitle((Web != nullptr ? "Web view: " + Web->GetUrl() + "\n" : std::string())
+		+ "Demo: VelcastEmulator streams 01_01.bvh for Performer1 and Performer2 to " + Endpoint
 		+ " (UDP); retargeted onto idle.glb with the bone prefix Avatar_");
 	return ExitSuccess;
 }
@@ -457,6 +514,10 @@ void FLiveLinkHost::Tick(double DeltaTime)
 		}
 		Retarget->Flush();
 	}
+	if (Web != nullptr)
+	{
+		Web->Tick(FPlatformTime::Seconds());
+	}
 	// After the poses: once a frame is in the file, the pose evaluated from it is in the pose file too.
 	if (Recorder != nullptr)
 	{
@@ -487,6 +548,10 @@ void FLiveLinkHost::OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame)
 {
 	const double Seconds = Frame.AcceptedTime - StartTime;
 	Statistics.OnFrameAccepted(Frame, Seconds);
+	if (Web != nullptr)
+	{
+		Web->OnFrameAccepted(Frame);
+	}
 	if (Recorder != nullptr)
 	{
 		Recorder->Write(Frame, Seconds);
@@ -557,6 +622,10 @@ std::string FLiveLinkHost::FormatSummary(const std::vector<FSourceFacts>& Source
 void FLiveLinkHost::Shutdown(bool bPrintSummary)
 {
 	View->StopRedrawing();
+	if (Web != nullptr)
+	{
+		Web->Stop();
+	}
 	if (Emulator != nullptr)
 	{
 		Emulator->Stop();

@@ -18,6 +18,7 @@ class FHostView;
 class FLiveLinkClient;
 class FOutputFile;
 class FRetargetPreview;
+class FWebView;
 struct FLiveLinkAcceptedFrame;
 
 /**
@@ -45,6 +46,9 @@ private:
 	int Setup();
 	bool SetUpRetargeting(std::string& OutError, int& OutExitCode);
 	bool CreateSourceFromString(const std::string& ConnectionString, int& OutExitCode);
+	/** The web view's form: makes a source through the Blueprint node; false with the error to show. */
+	bool CreateSourceFromWeb(const std::string& ConnectionString, std::string& OutMessage);
+	int StartWebView();
 	int StartDemo();
 	void Tick(double DeltaTime);
 	void ReadPanelInput();
@@ -78,6 +82,7 @@ private:
 	std::unique_ptr<FCreationPanelSession> Panel;
 	std::unique_ptr<FEmulatorProcess> Emulator;
 	std::unique_ptr<FOutputFile> LogFile;
+	std::unique_ptr<FWebView> Web;
 	bool bPanelOpen = false;
 	bool bEmulatorEndReported = false;
 	std::string PanelInput;

@@ -30,6 +30,7 @@ std::unique_ptr<FRetargetPreview> FRetargetPreview::Create(const FString& Target
 		return nullptr;
 	}
 	Preview->Evaluator = std::make_unique<FLiveLinkRetargetEvaluator>(Preview->Skeleton);
+	Preview->NameRule = Rule;
 
 	// The Blueprint a user would make in the editor: one event graph that overrides how bone names are found.
 	Preview->Blueprint = FKismetEditorUtilities::CreateBlueprint(RemapClass, nullptr, FName(TEXT("BP_LiveLinkHostRemap")));
@@ -61,6 +62,16 @@ std::unique_ptr<FRetargetPreview> FRetargetPreview::Create(const FString& Target
 		Preview->HipsBoneName = FName();
 	}
 	return Preview;
+}
+
+int32 FRetargetPreview::FindTargetBoneIndex(FName StreamBoneName) const
+{
+	if (NameRule.bUsePrefix)
+	{
+		return Skeleton.FindBoneIndex(FName(*(NameRule.BonePrefix + StreamBoneName.ToString())));
+	}
+	const FName* Found = NameRule.BoneMap.Find(StreamBoneName);
+	return Found != nullptr ? Skeleton.FindBoneIndex(*Found) : INDEX_NONE;
 }
 
 bool FRetargetPreview::ReadBoneMap(const std::string& Path, TMap<FName, FName>& OutMap, std::string& OutError)

@@ -67,6 +67,12 @@ public:
 	/** The pose file, for its error and its close. */
 	FOutputFile& GetPoseFile() { return PoseFile; }
 
+	/** The subject's latest evaluated pose, or null before its first evaluation. */
+	const FLiveLinkRetargetResult* FindLatestResult(FName SubjectName) const { return LatestResults.Find(SubjectName); }
+
+	/** The index of the target's bone that the stream bone of that name drives, or INDEX_NONE. */
+	int32 FindTargetBoneIndex(FName StreamBoneName) const;
+
 	const FReferenceSkeleton& GetSkeleton() const { return Skeleton; }
 	/** The target's bone that the stream's hips map to, or None when the rule maps them to no bone of the target. */
 	FName GetHipsBoneName() const { return HipsBoneName; }
@@ -78,6 +84,7 @@ private:
 	FRetargetPreview() = default;
 
 	FReferenceSkeleton Skeleton;
+	FNameRule NameRule;
 	std::unique_ptr<FLiveLinkRetargetEvaluator> Evaluator;
 	UBlueprint* Blueprint = nullptr;
 	/** One asset instance per subject name, as each animated mesh has its own. */

@@ -437,7 +437,9 @@ TEST(HostStream, RetargetsEverySubjectOntoTheTargetSkeleton)
 
 TEST(HostDemo, StreamsTwoRetargetedPerformersUntilInterrupted)
 {
-	FChildProcess Host(LIVELINKHOST_PROGRAM, {});
+	// The demo's web view goes on a port the system picks, so that a demo already running on its usual port
+	// does not stop this one.
+	FChildProcess Host(LIVELINKHOST_PROGRAM, {"--web", "127.0.0.1:0"});
 	std::string Status;
 	// Line mode: one status line per second; both performers streaming and retargeted.
 	EXPECT_TRUE(Host.WaitForLine(
