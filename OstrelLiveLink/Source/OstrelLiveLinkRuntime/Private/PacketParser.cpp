@@ -249,32 +249,38 @@ void FPacketParser::DecodeBody(const uint8* Data, FPoseHolder& PoseHolder) const
 	FVector* Positions = PoseHolder.Positions.GetData();
 	FQuat* Rotations = PoseHolder.Rotations.GetData();
 	int32 Offset = MVPacketHeaderSize + (Header.WithReference != 0 ? ReferenceValues * 4 : 0);
-	// The bones' rotation triples are gathered four at a time, lane by lane, and converted together; positions are
-	// read on the way, in wire order.
-	for (int32 FirstBone = 0; FirstBone < OstrelBones::Count; FirstBone += 4)
+	// First the values in wire order: positions straight into the pose, the angles of each rotation triple into
+	// three arrays, one per angle, padded to whole groups of four. Then the rotations, four bones at a time.
+	constexpr int32 PaddedBones = (OstrelBones::Count + 3) / 4 * 4;
+	alignas(16) float A[PaddedBones];
+	alignas(16) float B[PaddedBones];
+	alignas(16) float C[PaddedBones];
+	for (int32 Bone = 0; Bone < OstrelBones::Count; ++Bone)
 	{
-		float A[4] = {0.f, 0.f, 0.f, 0.f};
-		float B[4] = {0.f, 0.f, 0.f, 0.f};
-		float C[4] = {0.f, 0.f, 0.f, 0.f};
-		const int32 Lanes = FMath::Min(4, OstrelBones::Count - FirstBone);
-		for (int32 Lane = 0; Lane < Lanes; ++Lane)
+		if (Bone == 0 || bDisplaced)
 		{
-			const int32 Bone = FirstBone + Lane;
-			if (Bone == 0 || bDisplaced)
-			{
-				Positions[Bone] = GetPosition(Data, Offset);
-			}
-			A[Lane] = GetFloat(Data, Offset);
-			B[Lane] = GetFloat(Data, Offset);
-			C[Lane] = GetFloat(Data, Offset);
+			Positions[Bone] = GetPosition(Data, Offset);
 		}
-		FQuat Quats[4];
-		GetQuaternions(MakeVectorRegister(A[0], A[1], A[2], A[3]), MakeVectorRegister(B[0], B[1], B[2], B[3]),
-			MakeVectorRegister(C[0], C[1], C[2], C[3]), Quats);
-		for (int32 Lane = 0; Lane < Lanes; ++Lane)
-		{
-			Rotations[FirstBone + Lane] = Quats[Lane];
-		}
+		A[Bone] = GetFloat(Data, Offset);
+		B[Bone] = GetFloat(Data, Offset);
+		C[Bone] = GetFloat(Data, Offset);
+	}
+	for (int32 Bone = OstrelBones::Count; Bone < PaddedBones; ++Bone)
+	{
+		A[Bone] = B[Bone] = C[Bone] = 0.f;
+	}
+	constexpr int32 WholeGroupBones = OstrelBones::Count / 4 * 4;
+	for (int32 FirstBone = 0; FirstBone < WholeGroupBones; FirstBone += 4)
+	{
+		GetQuaternions(VectorLoad(&A[FirstBone]), VectorLoad(&B[FirstBone]), VectorLoad(&C[FirstBone]),
+			&Rotations[FirstBone]);
+	}
+	FQuat Last[4];
+	GetQuaternions(VectorLoad(&A[WholeGroupBones]), VectorLoad(&B[WholeGroupBones]),
+		VectorLoad(&C[WholeGroupBones]), Last);
+	for (int32 Bone = WholeGroupBones; Bone < OstrelBones::Count; ++Bone)
+	{
+		Rotations[Bone] = Last[Bone - WholeGroupBones];
 	}
 }
 
