@@ -121,8 +121,8 @@ TEST(VectorSinCos, IsWithinItsBoundForEveryFloat)
 			  << WorstCos.Angle << ")" << std::endl;
 	RecordProperty("WorstSinUlps", std::to_string(double(WorstSin.Ulps)));
 	RecordProperty("WorstCosUlps", std::to_string(double(WorstCos.Ulps)));
-	EXPECT_LE(WorstSin.Ulps, 0.51L) << "at " << WorstSin.Angle;
-	EXPECT_LE(WorstCos.Ulps, 0.51L) << "at " << WorstCos.Angle;
+	EXPECT_LT(WorstSin.Ulps, 1.0L) << "at " << WorstSin.Angle;
+	EXPECT_LT(WorstCos.Ulps, 1.0L) << "at " << WorstCos.Angle;
 }
 
 TEST(VectorSinCos, SpecialValues)

@@ -16,11 +16,11 @@ namespace VectorSinCosPrivate
 	CORE_API void WideSinCos(float Angle, float* OutSin, float* OutCos);
 
 	/**
-	 * Sine and cosine in double precision of two angles of magnitude at most FastPathLimit, and the quadrant J mod 4
-	 * of each (in the two low 32-bit lanes of the result) such that Angle = J * pi / 2 + R with |R| <= pi / 4. The
-	 * returned Sin and Cos are those of R.
+	 * Reduces two angles of magnitude at most FastPathLimit: Angle = J * pi / 2 + R with |R| <= pi / 4 (just over, for
+	 * angles next to an odd multiple of pi / 4). Returns J in the two low 32-bit lanes; R, in double precision, is
+	 * within a few units of 2^-80 of the exact remainder.
 	 */
-	FORCEINLINE __m128i SinCosOfReduced(__m128d Angle, __m128d& OutSin, __m128d& OutCos)
+	FORCEINLINE __m128i ReduceToQuadrant(__m128d Angle, __m128d& OutR)
 	{
 		// pi / 2 in three parts: the first two have 30 significant bits, so J times either is exact for any
 		// |J| < 2^23, and Angle - J * Pi2A is exact by Sterbenz's lemma; the remainder is carried by the third.
@@ -32,58 +32,68 @@ namespace VectorSinCosPrivate
 		const __m128d JD = _mm_cvtepi32_pd(J);
 		__m128d R = _mm_sub_pd(Angle, _mm_mul_pd(JD, Pi2A));
 		R = _mm_sub_pd(R, _mm_mul_pd(JD, Pi2B));
-		R = _mm_sub_pd(R, _mm_mul_pd(JD, Pi2C));
-
-		// Taylor series to the terms in R^11 and R^12: on |R| <= pi / 4 the first term left out is below 1e-11 of
-		// the result, far under the single-precision rounding that follows.
-		const __m128d Z = _mm_mul_pd(R, R);
-		__m128d S = _mm_set1_pd(-1.0 / 39916800.0);
-		S = _mm_add_pd(_mm_mul_pd(S, Z), _mm_set1_pd(1.0 / 362880.0));
-		S = _mm_add_pd(_mm_mul_pd(S, Z), _mm_set1_pd(-1.0 / 5040.0));
-		S = _mm_add_pd(_mm_mul_pd(S, Z), _mm_set1_pd(1.0 / 120.0));
-		S = _mm_add_pd(_mm_mul_pd(S, Z), _mm_set1_pd(-1.0 / 6.0));
-		// R * (1 + Z S) rather than R + R Z S: the product keeps the sign of a zero R, the sum would not; in double
-		// precision the extra rounding is far below what the result needs.
-		OutSin = _mm_mul_pd(R, _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(Z, S)));
-		__m128d C = _mm_set1_pd(1.0 / 479001600.0);
-		C = _mm_add_pd(_mm_mul_pd(C, Z), _mm_set1_pd(-1.0 / 3628800.0));
-		C = _mm_add_pd(_mm_mul_pd(C, Z), _mm_set1_pd(1.0 / 40320.0));
-		C = _mm_add_pd(_mm_mul_pd(C, Z), _mm_set1_pd(-1.0 / 720.0));
-		C = _mm_add_pd(_mm_mul_pd(C, Z), _mm_set1_pd(1.0 / 24.0));
-		C = _mm_add_pd(_mm_mul_pd(C, Z), _mm_set1_pd(-0.5));
-		OutCos = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(Z, C));
+		OutR = _mm_sub_pd(R, _mm_mul_pd(JD, Pi2C));
 		return J;
 	}
 }
 
 /**
  * Sine and cosine of each lane of *VAngles (radians), written to *VSinAngles and *VCosAngles. Every finite lane's
- * results are within 0.51 units in the last place of the true values (to nearest, ties to even, in all but a
- * vanishing fraction of angles), for any magnitude; an infinite or NaN lane gives NaN. Lanes are independent: a
- * lane's results do not depend on the other lanes. The pointers may alias. Safe on any thread.
+ * results are less than one unit in the last place from the true values, for any magnitude, and a zero angle keeps
+ * its sign in the sine; an infinite or NaN lane gives NaN. Lanes are independent: a lane's results do not depend on
+ * the other lanes. The pointers may alias. Safe on any thread.
  */
 FORCEINLINE void VectorSinCos(VectorRegister* VSinAngles, VectorRegister* VCosAngles, const VectorRegister* VAngles)
 {
 	using namespace VectorSinCosPrivate;
 	const __m128 Angles = *VAngles;
-	__m128d SinLow, CosLow, SinHigh, CosHigh;
-	const __m128i QuadrantLow = SinCosOfReduced(_mm_cvtps_pd(Angles), SinLow, CosLow);
-	const __m128i QuadrantHigh = SinCosOfReduced(_mm_cvtps_pd(_mm_movehl_ps(Angles, Angles)), SinHigh, CosHigh);
-	const __m128 SinR = _mm_movelh_ps(_mm_cvtpd_ps(SinLow), _mm_cvtpd_ps(SinHigh));
-	const __m128 CosR = _mm_movelh_ps(_mm_cvtpd_ps(CosLow), _mm_cvtpd_ps(CosHigh));
+	__m128d RLow, RHigh;
+	const __m128i QuadrantLow = ReduceToQuadrant(_mm_cvtps_pd(Angles), RLow);
+	const __m128i QuadrantHigh = ReduceToQuadrant(_mm_cvtps_pd(_mm_movehl_ps(Angles, Angles)), RHigh);
+
+	// R as the float Hi plus the small rest Lo, so that the polynomials run on four lanes in single precision while
+	// the reduction keeps its double-precision accuracy.
+	const __m128 HiLow = _mm_cvtpd_ps(RLow);
+	const __m128 HiHigh = _mm_cvtpd_ps(RHigh);
+	const __m128 Hi = _mm_movelh_ps(HiLow, HiHigh);
+	const __m128 Lo = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(RLow, _mm_cvtps_pd(HiLow))),
+		_mm_cvtpd_ps(_mm_sub_pd(RHigh, _mm_cvtps_pd(HiHigh))));
+	const __m128 Z = _mm_mul_ps(Hi, Hi);
+
+	// Taylor series to R^9 and R^10: on |R| <= pi / 4 the first term left out is below 3e-9 of the result. sin R is
+	// Hi + (Lo + Hi Z S(Z)), the small terms summed first; its sign is that of Hi, which keeps the sign of a zero.
+	__m128 S = _mm_set1_ps(1.f / 362880.f);
+	S = _mm_add_ps(_mm_mul_ps(S, Z), _mm_set1_ps(-1.f / 5040.f));
+	S = _mm_add_ps(_mm_mul_ps(S, Z), _mm_set1_ps(1.f / 120.f));
+	S = _mm_add_ps(_mm_mul_ps(S, Z), _mm_set1_ps(-1.f / 6.f));
+	const __m128 SignBit = _mm_set1_ps(-0.f);
+	const __m128 SinMagnitude = _mm_andnot_ps(SignBit, _mm_add_ps(Hi, _mm_add_ps(Lo, _mm_mul_ps(Hi, _mm_mul_ps(Z, S)))));
+	const __m128 SinR = _mm_or_ps(SinMagnitude, _mm_and_ps(SignBit, Hi));
+	// cos R is 1 - Z / 2 + Z^2 C(Z) - Hi Lo. W = 1 - Z / 2 is rounded; (1 - W) - Z / 2, exact by Sterbenz's lemma,
+	// is what the rounding lost, and goes back in with the small terms.
+	__m128 C = _mm_set1_ps(-1.f / 3628800.f);
+	C = _mm_add_ps(_mm_mul_ps(C, Z), _mm_set1_ps(1.f / 40320.f));
+	C = _mm_add_ps(_mm_mul_ps(C, Z), _mm_set1_ps(-1.f / 720.f));
+	C = _mm_add_ps(_mm_mul_ps(C, Z), _mm_set1_ps(1.f / 24.f));
+	const __m128 One = _mm_set1_ps(1.f);
+	const __m128 HalfZ = _mm_mul_ps(_mm_set1_ps(0.5f), Z);
+	const __m128 W = _mm_sub_ps(One, HalfZ);
+	const __m128 Tail = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(One, W), HalfZ),
+		_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(Z, Z), C), _mm_mul_ps(Hi, Lo)));
+	const __m128 CosR = _mm_add_ps(W, Tail);
 
 	// sin(J pi/2 + R) and cos(J pi/2 + R) are +-sin R or +-cos R: odd quadrants swap the two, the sine is negative in
 	// quadrants 2 and 3, the cosine in quadrants 1 and 2. Bit 1 of the quadrant, shifted to bit 31, is that sign.
-	const __m128i One = _mm_set1_epi32(1);
-	const __m128i Two = _mm_set1_epi32(2);
+	const __m128i OneBit = _mm_set1_epi32(1);
+	const __m128i TwoBit = _mm_set1_epi32(2);
 	const __m128i Quadrant = _mm_unpacklo_epi64(QuadrantLow, QuadrantHigh);
-	const __m128 Swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(Quadrant, One), One));
-	const __m128 SinSign = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(Quadrant, Two), 30));
-	const __m128 CosSign = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(_mm_add_epi32(Quadrant, One), Two), 30));
+	const __m128 Swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(Quadrant, OneBit), OneBit));
+	const __m128 SinSign = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(Quadrant, TwoBit), 30));
+	const __m128 CosSign = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(_mm_add_epi32(Quadrant, OneBit), TwoBit), 30));
 	__m128 Sin = _mm_xor_ps(_mm_or_ps(_mm_and_ps(Swap, CosR), _mm_andnot_ps(Swap, SinR)), SinSign);
 	__m128 Cos = _mm_xor_ps(_mm_or_ps(_mm_and_ps(Swap, SinR), _mm_andnot_ps(Swap, CosR)), CosSign);
 
-	const __m128 Magnitude = _mm_andnot_ps(_mm_set1_ps(-0.f), Angles);
+	const __m128 Magnitude = _mm_andnot_ps(SignBit, Angles);
 	const int FastLanes = _mm_movemask_ps(_mm_cmple_ps(Magnitude, _mm_set1_ps(FastPathLimit)));
 	if (FastLanes != 0xF)
 	{
