@@ -497,6 +497,13 @@ def main():
         if fill:
             text.append(f"\nA new frame filled with 59 transforms and released, alone: {fmt(fill.cpu_ns)} ns, "
                         f"{fmt(fill.get('allocs_per_packet'))} allocations.\n")
+        sincos = find(decode, "BM_VectorSinCos")
+        rotations = find(decode, "BM_GetQuaternions")
+        if sincos and rotations:
+            text.append(f"\nWhere the decode's time goes: the sines and cosines of a packet's 177 half-angles through "
+                        f"`VectorSinCos` (45 registers) alone take {fmt(sincos.cpu_ns)} ns; the whole conversion of its 59 "
+                        f"rotations, four bones at a time (sines, cosines, the two quaternion products, the transposition), "
+                        f"{fmt(rotations.cpu_ns)} ns.\n")
         if layouts:
             plot_decode(args.plots / "decode.svg", layouts)
             text.append(f"\n![Decode against baseline]({plots_rel}/decode.svg)\n")
