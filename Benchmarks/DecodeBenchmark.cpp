@@ -1,6 +1,7 @@
 // Decoding cost per packet: the header walk, the body decoding into the pose holder and the filling of a new frame,
 // for each of the four body layouts, beside a baseline that only copies the packet and takes the sines and cosines
-// of its 177 half-angles with the C library. Allocations made by the decode are counted per packet.
+// of its 177 half-angles with the C library. Allocations made by the decode are counted per packet. Two parts of
+// the decode alone show where its time goes: the sines and cosines, and the whole conversion of the rotations.
 #include "AllocationCounter.h"
 #include "PacketBuilder.h"
 #include "PacketParser.h"
@@ -163,6 +164,64 @@ namespace
 		SetPacketCounters(State, Layout, FAllocationCounter::GetThreadAllocations() - AllocationsBefore);
 	}
 
+	/** The 177 half-angles of a packet, padded to 180, as the decoder forms them: degrees times pi / 360. */
+	struct FHalfAngles
+	{
+		alignas(16) float Lanes[180];
+
+		FHalfAngles()
+		{
+			const OstrelTest::FPacketMotion Motion = OstrelTest::MakeTestMotion(3);
+			for (int32 Bone = 0; Bone < 60; ++Bone)
+			{
+				for (int32 Axis = 0; Axis < 3; ++Axis)
+				{
+					Lanes[Bone * 3 + Axis] = Bone < 59 ? Motion.Rotations[Bone][Axis] * 0.008726646f : 0.f;
+				}
+			}
+		}
+	};
+
+	/** The part of the decode that the sines and cosines take: 45 registers through VectorSinCos. */
+	void BM_VectorSinCos(benchmark::State& State)
+	{
+		const FHalfAngles Angles;
+		alignas(16) float Results[360];
+		for (auto _ : State)
+		{
+			for (int32 Register = 0; Register < 45; ++Register)
+			{
+				const VectorRegister In = VectorLoadAligned(&Angles.Lanes[Register * 4]);
+				VectorRegister Sin;
+				VectorRegister Cos;
+				VectorSinCos(&Sin, &Cos, &In);
+				VectorStoreAligned(Sin, &Results[Register * 8]);
+				VectorStoreAligned(Cos, &Results[Register * 8 + 4]);
+			}
+			benchmark::DoNotOptimize(Results);
+			benchmark::ClobberMemory();
+		}
+		State.SetItemsProcessed(State.iterations());
+	}
+
+	/** The rotations of a packet's 59 bones, four at a time, from triples already read: sines, cosines and products. */
+	void BM_GetQuaternions(benchmark::State& State)
+	{
+		const FHalfAngles Angles;
+		FQuat Quats[60];
+		for (auto _ : State)
+		{
+			for (int32 Group = 0; Group < 15; ++Group)
+			{
+				const float* Lane = &Angles.Lanes[Group * 12];
+				FMorvaneHelper::GetQuaternions(VectorLoad(Lane), VectorLoad(Lane + 4), VectorLoad(Lane + 8), &Quats[Group * 4]);
+			}
+			benchmark::DoNotOptimize(Quats);
+			benchmark::ClobberMemory();
+		}
+		State.SetItemsProcessed(State.iterations());
+	}
+
 	void LayoutArguments(benchmark::internal::Benchmark* Benchmark)
 	{
 		Benchmark->ArgName("bytes");
@@ -177,5 +236,7 @@ BENCHMARK(BM_Decode)->Apply(LayoutArguments);
 BENCHMARK(BM_DecodeBaseline)->Apply(LayoutArguments);
 BENCHMARK(BM_ParsePacket)->Apply(LayoutArguments);
 BENCHMARK(BM_FillFrameData);
+BENCHMARK(BM_VectorSinCos);
+BENCHMARK(BM_GetQuaternions);
 
 BENCHMARK_MAIN();

@@ -279,10 +279,10 @@ def write_chart(path, charts):
 
 
 def plot_decode(path, layouts):
-    """Grouped bars: full decode and baseline per layout, with the 2 us aim."""
+    """Grouped bars: full decode and baseline per layout, with the 500 ns aim."""
     chart = Chart("Decode of one packet against its baseline (CPU time, median)", "packet layout (bytes)", "ns per packet")
     top = max(max(d, b) for _, d, b in layouts) * 1.15
-    top = max(top, 2200)
+    top = max(top, 600)
     chart.x_range = (0, len(layouts))
     chart.y_range = (0, top)
     chart.axes([index + 0.5 for index in range(len(layouts))], nice_ticks(0, top), [str(size) for size, _, _ in layouts])
@@ -292,7 +292,7 @@ def plot_decode(path, layouts):
         bar = slot * 0.33
         chart.rect(left, chart.y(decode), bar, chart.y(0) - chart.y(decode), PLUGIN_COLOUR)
         chart.rect(left + bar + 4, chart.y(baseline), bar, chart.y(0) - chart.y(baseline), BARE_COLOUR)
-    chart.hline(2000, AIM_COLOUR, "aim: 2 µs")
+    chart.hline(500, AIM_COLOUR, "aim: 500 ns")
     chart.add_legend("ParsePacket + FillFrameData", PLUGIN_COLOUR)
     chart.add_legend("baseline: copy + 177 sinf/cosf", BARE_COLOUR)
     write_chart(path, [chart])
@@ -509,17 +509,36 @@ def main():
         if fill:
             text.append(f"\nA new frame filled with 59 transforms and released, alone: {fmt(fill.cpu_ns)} ns, "
                         f"{fmt(fill.get('allocs_per_packet'))} allocations.\n")
+        sincos = find(decode, "BM_VectorSinCos")
+        rotations = find(decode, "BM_GetQuaternions")
+        if sincos and rotations:
+            text.append(f"\nWhere the decode's time goes: the sines and cosines of a packet's 177 half-angles through "
+                        f"`VectorSinCos` (45 registers) alone take {fmt(sincos.cpu_ns)} ns; the whole conversion of its 59 "
+                        f"rotations, four bones at a time (sines, cosines, the two quaternion products, the transposition), "
+                        f"{fmt(rotations.cpu_ns)} ns.\n")
         if layouts:
             plot_decode(args.plots / "decode.svg", layouts)
             text.append(f"\n![Decode against baseline]({plots_rel}/decode.svg)\n")
         full = find(decode, "BM_Decode", bytes=1504)
         base = find(decode, "BM_DecodeBaseline", bytes=1504)
+        parse = find(decode, "BM_ParsePacket", bytes=1504)
         if full and base:
-            aims.append(["Decode of a 1504-byte packet within 2x of the baseline", "≤ 2.0x",
+            aims.append(["Decode + frame of a 1504-byte packet at most the baseline", "≤ 1.0x",
                          f"{fmt(ratio(full.cpu_ns, base.cpu_ns))}x ({fmt(full.cpu_ns)} / {fmt(base.cpu_ns)} ns)",
-                         verdict(full.cpu_ns <= 2 * base.cpu_ns)])
-            aims.append(["Decode of a 1504-byte packet under 2 µs", "< 2,000 ns", f"{fmt(full.cpu_ns)} ns",
-                         verdict(full.cpu_ns < 2000)])
+                         verdict(full.cpu_ns <= base.cpu_ns)])
+            aims.append(["Decode + frame of a 1504-byte packet under 500 ns", "< 500 ns", f"{fmt(full.cpu_ns)} ns",
+                         verdict(full.cpu_ns < 500)])
+        if parse and base:
+            aims.append(["`ParsePacket` of a 1504-byte packet at most 0.6x the baseline", "≤ 0.6x",
+                         f"{fmt(ratio(parse.cpu_ns, base.cpu_ns))}x ({fmt(parse.cpu_ns)} / {fmt(base.cpu_ns)} ns)",
+                         verdict(parse.cpu_ns <= 0.6 * base.cpu_ns)])
+        push_one = next((run for run in runs_of(programs.get("PushFrameBenchmark", {}), "BM_PushFrameData")
+                         if run.param("subjects") == 1 and (run.param("threads") or 1) == 1), None)
+        if full and push_one:
+            per_packet = full.cpu_ns + push_one.cpu_ns
+            aims.append(["Plug-in CPU per 1504-byte packet on the receive thread (decode + frame, plus push of one "
+                         "subject's frame; sum of the two medians)", "≤ 500 ns",
+                         f"{fmt(per_packet)} ns ({fmt(full.cpu_ns)} + {fmt(push_one.cpu_ns)})", verdict(per_packet <= 500)])
         sections.append("\n".join(text))
 
     # Splitter

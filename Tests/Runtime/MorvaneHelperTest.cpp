@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -174,6 +176,42 @@ TEST(MorvaneHelper, GetQuaternionAgreesWithRotationMatricesOverAGridOfAngles)
 						ASSERT_NEAR(Out[Row], Want, 2e-5) << "angles " << A << ", " << B << ", " << C;
 					}
 				}
+			}
+		}
+	}
+}
+
+TEST(MorvaneHelper, FourTriplesAtOnceHaveTheBitsOfOneAtATime)
+{
+	// Signed zeros, turns beyond a full one, angles for the wide sine path and NaN, each beside different neighbours.
+	const float Angles[] = {0.f, -0.f, 30.f, -45.5f, 90.f, 540.f, -725.f, 1e7f, -3e38f, 179.99f, 1e-30f,
+		std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 12.25f};
+	const int32 Count = int32(std::size(Angles));
+	for (int32 Start = 0; Start < Count; ++Start)
+	{
+		float A[4];
+		float B[4];
+		float C[4];
+		for (int32 Lane = 0; Lane < 4; ++Lane)
+		{
+			A[Lane] = Angles[(Start + Lane) % Count];
+			B[Lane] = Angles[(Start + 3 * Lane + 1) % Count];
+			C[Lane] = Angles[(Start + 5 * Lane + 2) % Count];
+		}
+		FQuat Batch[4];
+		FMorvaneHelper::GetQuaternions(MakeVectorRegister(A[0], A[1], A[2], A[3]), MakeVectorRegister(B[0], B[1], B[2], B[3]),
+			MakeVectorRegister(C[0], C[1], C[2], C[3]), Batch);
+		for (int32 Lane = 0; Lane < 4; ++Lane)
+		{
+			const FQuat Single = FMorvaneHelper::GetQuaternion(A[Lane], B[Lane], C[Lane]);
+			const float SingleComponents[4] = {Single.X, Single.Y, Single.Z, Single.W};
+			const float BatchComponents[4] = {Batch[Lane].X, Batch[Lane].Y, Batch[Lane].Z, Batch[Lane].W};
+			for (int32 Component = 0; Component < 4; ++Component)
+			{
+				const bool bBothNaN = std::isnan(SingleComponents[Component]) && std::isnan(BatchComponents[Component]);
+				EXPECT_TRUE(bBothNaN || std::memcmp(&SingleComponents[Component], &BatchComponents[Component], sizeof(float)) == 0)
+					<< "triple (" << A[Lane] << ", " << B[Lane] << ", " << C[Lane] << ") component " << Component << ": "
+					<< SingleComponents[Component] << " alone, " << BatchComponents[Component] << " in lane " << Lane;
 			}
 		}
 	}

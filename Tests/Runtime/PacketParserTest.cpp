@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using OstrelTest::FPacketBuilder;
 using OstrelTest::FPacketMotion;
 
@@ -51,13 +53,19 @@ namespace
 		return FMorvaneHelper::GetQuaternion(Triple[0], Triple[1], Triple[2]);
 	}
 
+	bool SameBits(const FQuat& A, const FQuat& B)
+	{
+		return std::memcmp(&A.X, &B.X, sizeof(float)) == 0 && std::memcmp(&A.Y, &B.Y, sizeof(float)) == 0 &&
+			std::memcmp(&A.Z, &B.Z, sizeof(float)) == 0 && std::memcmp(&A.W, &B.W, sizeof(float)) == 0;
+	}
+
 	void ExpectFrame(const TArray<FTransform>& Transforms, const FPacketMotion& Motion, bool bDisplaced)
 	{
 		ASSERT_EQ(Transforms.Num(), 59);
 		for (int32 Bone = 0; Bone < 59; ++Bone)
 		{
 			const FTransform& Transform = Transforms[Bone];
-			EXPECT_EQ(Transform.GetRotation(), ExpectedRotation(Motion.Rotations[Bone])) << "bone " << Bone;
+			EXPECT_TRUE(SameBits(Transform.GetRotation(), ExpectedRotation(Motion.Rotations[Bone]))) << "bone " << Bone;
 			const FVector Position = (Bone == 0 || bDisplaced) ? ExpectedPosition(Motion.Positions[Bone]) : FVector::ZeroVector;
 			EXPECT_EQ(Transform.GetTranslation(), Position) << "bone " << Bone;
 			EXPECT_EQ(Transform.GetScale3D(), FVector::OneVector);
@@ -81,24 +89,27 @@ TEST(PacketParser, ParseHeaderAcceptsOnlyWellFormedHeaders)
 		return Packet;
 	};
 	const FCase Cases[] = {
-		{"header alone, DataCount 0", Header([](FPacketBuilder&) {}), 0, true, "Actor"},
+		{"header alone, DataCount 0", Header([](FPacketBuilder&) {}), 0, true, nullptr},
 		{"one byte more", Header([](FPacketBuilder&) {}), 1, false, "Actor"},
 		{"begin marker swapped", Header([](FPacketBuilder& P) { P.HeaderBegin = 0xFFDD; }), 0, false, "Actor"},
 		{"end marker swapped", Header([](FPacketBuilder& P) { P.HeaderEnd = 0xFFEE; }), 0, false, "Actor"},
 		{"DataCount larger than the body", Header([](FPacketBuilder& P) { P.WithBodyFloats(3).DataCount = 4; }), 0, false, "Actor"},
 		{"DataCount smaller than the body", Header([](FPacketBuilder& P) { P.WithBodyFloats(3).DataCount = 2; }), 0, false, "Actor"},
 		{"matching body", Header([](FPacketBuilder& P) { P.WithBodyFloats(3); }), 0, true, "Actor"},
-		{"32-letter name", Header([](FPacketBuilder& P) { P.AvatarName = std::string(32, 'N'); }), 0, true,
+		{"32-letter name", Header([](FPacketBuilder& P) { P.WithBodyFloats(180).AvatarName = std::string(32, 'N'); }), 0, true,
 			"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
-		{"all-NUL name", Header([](FPacketBuilder& P) { P.AvatarName = ""; }), 0, true, "None"},
-		{"non-ASCII byte", Header([](FPacketBuilder& P) { P.AvatarName = "Jos\xE9"; }), 0, true, "Jos?"},
+		{"all-NUL name", Header([](FPacketBuilder& P) { P.WithBodyFloats(180).AvatarName = ""; }), 0, true, "None"},
+		{"non-ASCII byte", Header([](FPacketBuilder& P) { P.WithBodyFloats(180).AvatarName = "Jos\xE9"; }), 0, true, "Jos?"},
 		{"unchecked fields", Header([](FPacketBuilder& P) {
+			 P.WithBodyFloats(180);
 			 P.DataVersion = 0;
 			 P.AvatarID = 0xFFFFFFFF;
 			 P.Sequence = 7;
 		 }),
 			0, true, "Actor"},
 	};
+	// The refused cases read a name already made: a known name is read from any packet.
+	const FName Actor(TEXT("Actor"));
 	for (const FCase& Case : Cases)
 	{
 		FLogCapture Log;
@@ -106,7 +117,10 @@ TEST(PacketParser, ParseHeaderAcceptsOnlyWellFormedHeaders)
 		Bytes.resize(Bytes.size() + Case.ExtraBytes, 0);
 		FPacketParser Parser;
 		EXPECT_EQ(Parser.ParseHeader(MakePacket(Bytes)), Case.bAccepted) << Case.Name;
-		EXPECT_STREQ(*Parser.Header.AvatarName.ToString(), Case.ExpectedName) << Case.Name;
+		if (Case.ExpectedName)
+		{
+			EXPECT_STREQ(*Parser.Header.AvatarName.ToString(), Case.ExpectedName) << Case.Name;
+		}
 		EXPECT_TRUE(Log.Messages("OstrelLiveLink").empty()) << Case.Name;
 	}
 
@@ -136,7 +150,7 @@ TEST(PacketParser, NamesAreMadeOnlyForAcceptedHeaders)
 		{"OneByteMore", [](FPacketBuilder&) {}, 1},
 	};
 	// Whatever the parser makes once, on its first use, is not counted.
-	EXPECT_TRUE(FPacketParser().ParseHeader(MakePacket(FPacketBuilder().Build())));
+	EXPECT_TRUE(FPacketParser().ParseHeader(MakePacket(FPacketBuilder().WithBodyFloats(180).Build())));
 	for (const FCase& Case : Cases)
 	{
 		const std::string Text = std::string("Unlisted") + Case.Name;
@@ -154,12 +168,42 @@ TEST(PacketParser, NamesAreMadeOnlyForAcceptedHeaders)
 
 		FPacketBuilder Good;
 		Good.AvatarName = Text;
+		Good.WithBodyFloats(180);
 		EXPECT_TRUE(Parser.ParseHeader(MakePacket(Good.Build()))) << Case.Name;
 		EXPECT_EQ(Parser.Header.AvatarName.ToString(), FString(Text.c_str())) << Case.Name;
 		EXPECT_EQ(FName::GetNameTableSize(), NamesBefore + 1) << Case.Name;
 
 		EXPECT_FALSE(Parser.ParseHeader(MakePacket(Bytes))) << Case.Name;
 		EXPECT_EQ(Parser.Header.AvatarName, FName(Text.c_str())) << "a known name is read from any packet";
+	}
+}
+
+TEST(PacketParser, NoNameIsMadeForABodyTooShortForItsLayout)
+{
+	// ParseHeader accepts these headers (their lengths match DataCount), but their bodies are refused when decoded.
+	struct FCase
+	{
+		const char* Name;
+		uint8 WithDisplacement;
+		size_t BodyFloats;
+	};
+	const FCase Cases[] = {{"HeaderOnly", 0, 0}, {"PlainBodyFlaggedDisplaced", 1, 180}, {"OneValueShort", 0, 179}};
+	// Whatever a first decode makes once is not counted.
+	TArray<FTransform> WarmUp;
+	ASSERT_TRUE(FDecoder().Decode(FPacketBuilder().WithBodyFloats(180).Build(), WarmUp));
+	for (const FCase& Case : Cases)
+	{
+		const std::string Text = std::string("UnlistedShortBody") + Case.Name;
+		FPacketBuilder Packet;
+		Packet.AvatarName = Text;
+		Packet.WithDisplacement = Case.WithDisplacement;
+		Packet.WithBodyFloats(Case.BodyFloats);
+		FDecoder Decoder;
+		const int32 NamesBefore = FName::GetNameTableSize();
+		TArray<FTransform> Ignored;
+		EXPECT_FALSE(Decoder.Decode(Packet.Build(), Ignored)) << Case.Name;
+		EXPECT_EQ(FName::GetNameTableSize(), NamesBefore) << Case.Name;
+		EXPECT_TRUE(FName(Text.c_str(), FNAME_Find).IsNone()) << Case.Name;
 	}
 }
 
@@ -375,4 +419,37 @@ TEST(PacketParser, ValuesBeyondTheLayoutAreIgnored)
 	TArray<FTransform> Transforms;
 	ASSERT_TRUE(Decoder.Decode(Bytes, Transforms));
 	ExpectFrame(Transforms, Motion, false);
+}
+
+TEST(PacketParser, ParseBoneGivesTheBitsOfTheWholePacketDecode)
+{
+	// Bones are decoded four at a time; one bone decoded alone must come out the same, for ordinary angles, signed
+	// zeros, turns beyond a full one and angles far outside any turn.
+	const float Special[] = {0.f, -0.f, 540.f, -725.5f, 1e9f, -3e38f, 1e-40f, 89.999f};
+	FPacketMotion Motion = OstrelTest::MakeTestMotion(6);
+	for (int32 Bone = 0; Bone < 59; ++Bone)
+	{
+		if (Bone % 2 == 0)
+		{
+			Motion.Rotations[Bone] = {Special[Bone % 8], Special[(Bone / 2) % 8], Special[(Bone / 3) % 8]};
+		}
+	}
+	FPacketBuilder Packet;
+	Packet.WithDisplacement = 1;
+	Packet.WithReference = 1;
+	const std::vector<uint8_t> Bytes = Packet.WithMotion(Motion).Build();
+	FDecoder Decoder;
+	TArray<FTransform> Transforms;
+	ASSERT_TRUE(Decoder.Decode(Bytes, Transforms));
+	ExpectFrame(Transforms, Motion, true);
+
+	FPoseHolder Alone;
+	int32 Offset = 64 + 24 + 24;
+	for (uint8 Bone = 1; Bone < 59; ++Bone)
+	{
+		Decoder.Parser.ParseBone(Bytes.data(), Bone, Offset, Alone);
+		EXPECT_TRUE(SameBits(Alone.Rotations[Bone], Transforms[Bone].GetRotation())) << "bone " << int32(Bone);
+		EXPECT_EQ(Alone.Positions[Bone], Transforms[Bone].GetTranslation()) << "bone " << int32(Bone);
+	}
+	EXPECT_EQ(Offset, int32(Bytes.size()));
 }

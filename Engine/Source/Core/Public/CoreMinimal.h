@@ -3,6 +3,7 @@
 
 #include "CoreTypes.h"
 #include "Misc/AssertionMacros.h"
+#include "HAL/UnrealMemory.h"
 #include "Templates/UnrealTemplate.h"
 #include "Templates/SharedPointer.h"
 #include "Templates/UniquePtr.h"

@@ -34,6 +34,15 @@ typedef char16_t WIDECHAR;
 #define PLATFORM_LINUX 1
 #endif
 
+// 1 when the machine stores multi-byte values least significant byte first, as every platform the engine targets does.
+#ifndef PLATFORM_LITTLE_ENDIAN
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define PLATFORM_LITTLE_ENDIAN 0
+#else
+#define PLATFORM_LITTLE_ENDIAN 1
+#endif
+#endif
+
 #ifndef CORE_API
 #define CORE_API DLLEXPORT
 #endif

@@ -4,8 +4,6 @@
 #include "Roles/LiveLinkAnimationTypes.h"
 #include "UObject/UnrealType.h"
 
-#include <cstring>
-
 namespace
 {
 	const FName AvatarNameField(TEXT("AvatarName"));
@@ -15,54 +13,87 @@ namespace
 	constexpr int32 ReferenceValues = 6;
 	constexpr int32 RootValues = 6;
 
+	/** The kinds of header field the wire carries; the width of each on the wire is GetWireWidth of it. */
+	enum class EWireField : uint8
+	{
+		None,
+		Byte,
+		Int16,
+		UInt16,
+		Int32,
+		UInt32,
+		Float,
+		Name,
+	};
+
+	constexpr int32 NameFieldBytes = 32;
+
+	int32 GetWireWidth(EWireField Field)
+	{
+		static const int32 Widths[] = {0, 1, 2, 2, 4, 4, 4, NameFieldBytes};
+		return Widths[int32(Field)];
+	}
+
 	/** The property classes the header walk tests against, looked up once: they live as long as the process. */
 	struct FWirePropertyClasses
 	{
-		const UClass* Byte = UByteProperty::StaticClass();
-		const UClass* Int16 = UInt16Property::StaticClass();
-		const UClass* UInt16 = UUInt16Property::StaticClass();
-		const UClass* Int = UIntProperty::StaticClass();
-		const UClass* UInt32 = UUInt32Property::StaticClass();
-		const UClass* Float = UFloatProperty::StaticClass();
-		const UClass* Name = UNameProperty::StaticClass();
+		const UClass* Classes[7] = {UByteProperty::StaticClass(), UInt16Property::StaticClass(),
+			UUInt16Property::StaticClass(), UIntProperty::StaticClass(), UUInt32Property::StaticClass(),
+			UFloatProperty::StaticClass(), UNameProperty::StaticClass()};
+		const EWireField Fields[7] = {EWireField::Byte, EWireField::Int16, EWireField::UInt16, EWireField::Int32,
+			EWireField::UInt32, EWireField::Float, EWireField::Name};
 	};
 
-	/** The bytes a header field takes on the wire, from its type; 0 for fields the wire does not carry. */
-	int32 GetWireWidth(const UProperty* Property)
+	/** What a header field is on the wire, from its property class (tested in the order above) and, for a name, its name. */
+	EWireField GetWireField(const UProperty* Property)
 	{
-		static const FWirePropertyClasses Classes;
+		static const FWirePropertyClasses Wire;
 		const UClass* Class = Property->GetClass();
-		// None of the tested classes derives from another, so a class that is exactly one of them passes its own
-		// test first: the 16- and 32-bit fields, most of the header, need no walk up the class chain.
-		if (Class == Classes.UInt16 || Class == Classes.Int16)
+		EWireField Field = EWireField::None;
+		// None of the tested classes derives from another, so a class that is exactly one of them is that one: the
+		// header's own fields are told apart by pointer comparisons alone, without walking up the class chain.
+		for (int32 Index = 0; Index < 7; ++Index)
 		{
-			return 2;
+			if (Class == Wire.Classes[Index])
+			{
+				Field = Wire.Fields[Index];
+				break;
+			}
 		}
-		if (Class == Classes.UInt32 || Class == Classes.Float || Class == Classes.Int)
+		for (int32 Index = 0; Field == EWireField::None && Index < 7; ++Index)
 		{
-			return 4;
+			if (Class->IsChildOf(Wire.Classes[Index]))
+			{
+				Field = Wire.Fields[Index];
+			}
 		}
-		if (Class->IsChildOf(Classes.Byte))
+		if (Field == EWireField::Name && Property->GetFName() != AvatarNameField)
 		{
-			return 1;
+			return EWireField::None;
 		}
-		if (Class->IsChildOf(Classes.Int16) || Class->IsChildOf(Classes.UInt16))
-		{
-			return 2;
-		}
-		if (Class->IsChildOf(Classes.Int) || Class->IsChildOf(Classes.UInt32) || Class->IsChildOf(Classes.Float))
-		{
-			return 4;
-		}
-		if (Class->IsChildOf(Classes.Name) && Property->GetFName() == AvatarNameField)
-		{
-			return 32;
-		}
-		return 0;
+		return Field;
 	}
 
 	/**
-	 * Visits each wire field of Struct in declaration order with its offset and width. Stops, returning INDEX_NONE,
+	 * The name a 32-byte name field gives, read as the string reader reads it (up to the first NUL, bytes from 0x80
+	 * shown as '?'), made or only looked up as FindType says. The text goes through a buffer on the stack: reading a
+	 * header builds no string.
+	 */
+	FName MakeNameOfField(const uint8* Bytes, int32 Offset, EFindName FindType)
+	{
+		TCHAR Text[NameFieldBytes + 1];
+		int32 Length = 0;
+		for (; Length < NameFieldBytes && Bytes[Offset + Length] != 0; ++Length)
+		{
+			const uint8 Byte = Bytes[Offset + Length];
+			Text[Length] = Byte < 0x80 ? TCHAR(Byte) : TCHAR('?');
+		}
+		Text[Length] = 0;
+		return Length == 0 ? FName() : FName(Text, FindType);
+	}
+
+	/**
+	 * Visits each wire field of Struct in declaration order with its kind and offset. Stops, returning INDEX_NONE,
 	 * before a field that would end beyond Length; Visit may end the walk by returning false (the offset reached
 	 * is returned). Otherwise returns the total width.
 	 */
@@ -72,7 +103,8 @@ namespace
 		int32 Offset = 0;
 		for (TFieldIterator<UProperty> It(Struct, EFieldIteratorFlags::ExcludeSuper); It; ++It)
 		{
-			const int32 Width = GetWireWidth(*It);
+			const EWireField Field = GetWireField(*It);
+			const int32 Width = GetWireWidth(Field);
 			if (Width == 0)
 			{
 				continue;
@@ -81,19 +113,13 @@ namespace
 			{
 				return INDEX_NONE;
 			}
-			if (!Visit(*It, Offset, Width))
+			if (!Visit(*It, Field, Offset))
 			{
 				return Offset;
 			}
 			Offset += Width;
 		}
 		return Offset;
-	}
-
-	int32 GetLayoutValueCount(const FMVPacketHeader& Header)
-	{
-		const int32 ValuesPerBone = Header.WithDisplacement != 0 ? 6 : 3;
-		return (Header.WithReference != 0 ? ReferenceValues : 0) + RootValues + (OstrelBones::Count - 1) * ValuesPerBone;
 	}
 }
 
@@ -107,35 +133,45 @@ void FPoseHolder::FillFrameData(FLiveLinkFrameDataStruct& FrameData) const
 {
 	FLiveLinkAnimationFrameData* AnimationData = FrameData.Cast<FLiveLinkAnimationFrameData>();
 	check(AnimationData != nullptr);
-	AnimationData->Transforms.Reserve(AnimationData->Transforms.Num() + Positions.Num());
-	for (int32 Bone = 0; Bone < Positions.Num(); ++Bone)
+	TArray<FTransform>& Transforms = AnimationData->Transforms;
+	const int32 Count = Positions.Num();
+	const FQuat* Rotation = Rotations.GetData();
+	const FVector* Position = Positions.GetData();
+	Transforms.Reserve(Transforms.Num() + Count);
+	for (int32 Bone = 0; Bone < Count; ++Bone)
 	{
-		AnimationData->Transforms.Emplace(Rotations[Bone], Positions[Bone], FVector::OneVector);
+		Transforms.Emplace(Rotation[Bone], Position[Bone], FVector::OneVector);
 	}
 }
 
 int32 FPacketParser::ReadReflectedFields(const UStruct* Struct, void* Container, const uint8* Bytes, int32 Length, EFindName NameFindType)
 {
-	return WalkWireFields(Struct, Length, [Container, Bytes, NameFindType](const UProperty* Property, int32 Offset, int32 Width) {
+	return WalkWireFields(Struct, Length, [Container, Bytes, NameFindType](const UProperty* Property, EWireField Field, int32 Offset) {
 		void* Value = Property->ContainerPtrToValuePtr<void>(Container);
 		int32 ReadOffset = Offset;
-		if (Width == 32)
+		switch (Field)
 		{
-			*static_cast<FName*>(Value) = FName(*GetString(Bytes, ReadOffset, Width), NameFindType);
-		}
-		else if (Width == 4)
-		{
-			const uint32 Bits = GetUInt32(Bytes, ReadOffset);
-			std::memcpy(Value, &Bits, sizeof(Bits));
-		}
-		else if (Width == 2)
-		{
-			const uint16 Bits = GetUInt16(Bytes, ReadOffset);
-			std::memcpy(Value, &Bits, sizeof(Bits));
-		}
-		else
-		{
-			*static_cast<uint8*>(Value) = GetUInt8(Bytes, ReadOffset);
+			case EWireField::Name:
+				*static_cast<FName*>(Value) = MakeNameOfField(Bytes, Offset, NameFindType);
+				break;
+			case EWireField::Int32:
+			case EWireField::UInt32:
+			case EWireField::Float:
+			{
+				const uint32 Bits = GetUInt32(Bytes, ReadOffset);
+				FMemory::Memcpy(Value, &Bits, sizeof(Bits));
+				break;
+			}
+			case EWireField::Int16:
+			case EWireField::UInt16:
+			{
+				const uint16 Bits = GetUInt16(Bytes, ReadOffset);
+				FMemory::Memcpy(Value, &Bits, sizeof(Bits));
+				break;
+			}
+			default:
+				*static_cast<uint8*>(Value) = GetUInt8(Bytes, ReadOffset);
+				break;
 		}
 		return true;
 	});
@@ -145,6 +181,14 @@ bool FPacketParser::ReadHeaderFields(const FArrayReaderPtr& Data, EFindName Name
 {
 	return ReadReflectedFields(FMVPacketHeader::StaticStruct(), &Header, Data->GetData(), Data->Num(), NameFindType) ==
 		MVPacketHeaderSize;
+}
+
+bool FPacketParser::HasCompleteBody() const
+{
+	const int32 ValuesPerBone = Header.WithDisplacement != 0 ? 6 : 3;
+	const int32 LayoutValues =
+		(Header.WithReference != 0 ? ReferenceValues : 0) + RootValues + (OstrelBones::Count - 1) * ValuesPerBone;
+	return int32(Header.DataCount) >= LayoutValues;
 }
 
 bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
@@ -169,9 +213,10 @@ bool FPacketParser::ParseHeader(const FArrayReaderPtr& Data)
 	{
 		return false;
 	}
-	if (Header.AvatarName.IsNone())
+	if (Header.AvatarName.IsNone() && HasCompleteBody())
 	{
-		// An accepted header with a name not made before (or an empty one): read it again, making the name.
+		// A header that will be decoded, with a name not made before (or an empty one): read it again, making the
+		// name. A body too short for its layout is refused by the decoding, so its name is never made.
 		ReadHeaderFields(Data, FNAME_Add);
 	}
 	return true;
@@ -186,7 +231,7 @@ bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHol
 	}
 	// An accepted header may still announce fewer values than its layout needs; decoding it would read past the
 	// body, so such a packet is refused like any other bad packet.
-	if (int32(Header.DataCount) < GetLayoutValueCount(Header))
+	if (!HasCompleteBody())
 	{
 		return false;
 	}
@@ -194,24 +239,57 @@ bool FPacketParser::ParsePacket(const FArrayReaderPtr& Data, TSharedPtr<FPoseHol
 	FPoseHolder& Pose = *PoseHolder;
 	AvatarID = Header.AvatarID;
 	AvatarName = Header.AvatarName;
-
-	const uint8* Bytes = Data->GetData();
-	int32 Offset = MVPacketHeaderSize + (Header.WithReference != 0 ? ReferenceValues * 4 : 0);
-	Pose.Positions[0] = GetPosition(Bytes, Offset);
-	Pose.Rotations[0] = GetQuaternion(Bytes, Offset);
-	for (uint8 Bone = 1; Bone < OstrelBones::Count; ++Bone)
-	{
-		ParseBone(Bytes, Bone, Offset, Pose);
-	}
+	DecodeBody(Data->GetData(), Pose);
 	return true;
+}
+
+void FPacketParser::DecodeBody(const uint8* Data, FPoseHolder& PoseHolder) const
+{
+	const bool bDisplaced = Header.WithDisplacement != 0;
+	FVector* Positions = PoseHolder.Positions.GetData();
+	FQuat* Rotations = PoseHolder.Rotations.GetData();
+	int32 Offset = MVPacketHeaderSize + (Header.WithReference != 0 ? ReferenceValues * 4 : 0);
+	// First the values in wire order: positions straight into the pose, the angles of each rotation triple into
+	// three arrays, one per angle, padded to whole groups of four. Then the rotations, four bones at a time.
+	constexpr int32 PaddedBones = (OstrelBones::Count + 3) / 4 * 4;
+	alignas(16) float A[PaddedBones];
+	alignas(16) float B[PaddedBones];
+	alignas(16) float C[PaddedBones];
+	for (int32 Bone = 0; Bone < OstrelBones::Count; ++Bone)
+	{
+		if (Bone == 0 || bDisplaced)
+		{
+			Positions[Bone] = GetPosition(Data, Offset);
+		}
+		A[Bone] = GetFloat(Data, Offset);
+		B[Bone] = GetFloat(Data, Offset);
+		C[Bone] = GetFloat(Data, Offset);
+	}
+	for (int32 Bone = OstrelBones::Count; Bone < PaddedBones; ++Bone)
+	{
+		A[Bone] = B[Bone] = C[Bone] = 0.f;
+	}
+	constexpr int32 WholeGroupBones = OstrelBones::Count / 4 * 4;
+	for (int32 FirstBone = 0; FirstBone < WholeGroupBones; FirstBone += 4)
+	{
+		GetQuaternions(VectorLoad(&A[FirstBone]), VectorLoad(&B[FirstBone]), VectorLoad(&C[FirstBone]),
+			&Rotations[FirstBone]);
+	}
+	FQuat Last[4];
+	GetQuaternions(VectorLoad(&A[WholeGroupBones]), VectorLoad(&B[WholeGroupBones]),
+		VectorLoad(&C[WholeGroupBones]), Last);
+	for (int32 Bone = WholeGroupBones; Bone < OstrelBones::Count; ++Bone)
+	{
+		Rotations[Bone] = Last[Bone - WholeGroupBones];
+	}
 }
 
 int32 GetPacketBodySize(const FArrayReaderPtr& Data)
 {
 	const uint8* Bytes = Data->GetData();
 	int32 BodySize = 0;
-	WalkWireFields(FMVPacketHeader::StaticStruct(), Data->Num(), [Bytes, &BodySize](const UProperty* Property, int32 Offset, int32 Width) {
-		if (Width == 2 && Cast<UUInt16Property>(Property) && Property->GetFName() == DataCountField)
+	WalkWireFields(FMVPacketHeader::StaticStruct(), Data->Num(), [Bytes, &BodySize](const UProperty* Property, EWireField Field, int32 Offset) {
+		if (Field == EWireField::UInt16 && Property->GetFName() == DataCountField)
 		{
 			int32 ReadOffset = Offset;
 			BodySize = 4 * int32(FMorvaneHelper::GetUInt16(Bytes, ReadOffset));

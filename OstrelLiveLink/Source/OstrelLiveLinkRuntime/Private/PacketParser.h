@@ -106,8 +106,9 @@ public:
 	}
 
 	/**
-	 * The header of the latest packet that got past the length check. Its AvatarName is None when the packet was
-	 * refused and its name had not been made before: names are made only for accepted headers.
+	 * The header of the latest packet that got past the length check. Its AvatarName is None when its name had not
+	 * been made before and the packet is refused, here or by ParsePacket for a body too short for its layout: names
+	 * are made only for packets that are decoded.
 	 */
 	FMVPacketHeader Header;
 
@@ -122,6 +123,12 @@ public:
 
 private:
 	bool ReadHeaderFields(const FArrayReaderPtr& Data, EFindName NameFindType);
+
+	/** Whether Header's DataCount covers every value its layout flags call for. */
+	bool HasCompleteBody() const;
+
+	/** Decodes the body of the accepted packet whose header is in Header into PoseHolder, all bones in one pass. */
+	void DecodeBody(const uint8* Data, FPoseHolder& PoseHolder) const;
 };
 
 /** The size of the header on the wire. */

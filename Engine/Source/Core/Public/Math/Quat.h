@@ -4,10 +4,8 @@
 #include "CoreTypes.h"
 #include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
+#include "Math/VectorRegister.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 struct FMatrix;
 
@@ -54,28 +52,9 @@ struct FQuat
 	/** Hamilton product: the rotation Q followed by this one. */
 	FORCEINLINE FQuat operator*(const FQuat& Q) const
 	{
-#if defined(__SSE2__)
-		// The four components at once, each summed in the same order as the scalar form below; a subtraction becomes
-		// the addition of the negated product, which gives the same bits for every value that is not a NaN.
-		const __m128 A = _mm_setr_ps(X, Y, Z, W);
-		const __m128 B = _mm_setr_ps(Q.X, Q.Y, Q.Z, Q.W);
-		const __m128 SignsXYZW = _mm_setr_ps(0.f, -0.f, 0.f, -0.f);
-		const __m128 SignsYZWX = _mm_setr_ps(0.f, 0.f, -0.f, -0.f);
-		const __m128 SignsZWXY = _mm_setr_ps(-0.f, 0.f, 0.f, -0.f);
-		__m128 R = _mm_mul_ps(_mm_shuffle_ps(A, A, _MM_SHUFFLE(3, 3, 3, 3)), B);
-		R = _mm_add_ps(R, _mm_xor_ps(_mm_mul_ps(_mm_shuffle_ps(A, A, _MM_SHUFFLE(0, 0, 0, 0)),
-			_mm_shuffle_ps(B, B, _MM_SHUFFLE(0, 1, 2, 3))), SignsXYZW));
-		R = _mm_add_ps(R, _mm_xor_ps(_mm_mul_ps(_mm_shuffle_ps(A, A, _MM_SHUFFLE(1, 1, 1, 1)),
-			_mm_shuffle_ps(B, B, _MM_SHUFFLE(1, 0, 3, 2))), SignsYZWX));
-		R = _mm_add_ps(R, _mm_xor_ps(_mm_mul_ps(_mm_shuffle_ps(A, A, _MM_SHUFFLE(2, 2, 2, 2)),
-			_mm_shuffle_ps(B, B, _MM_SHUFFLE(2, 3, 0, 1))), SignsZWXY));
 		FQuat Result;
-		_mm_storeu_ps(&Result.X, R);
+		VectorStore(VectorQuaternionMultiply2(VectorLoad(&X), VectorLoad(&Q.X)), &Result.X);
 		return Result;
-#else
-		return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y, W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,
-		             W * Q.Z + X * Q.Y - Y * Q.X + Z * Q.W, W * Q.W - X * Q.X - Y * Q.Y - Z * Q.Z);
-#endif
 	}
 	FORCEINLINE FQuat& operator*=(const FQuat& Q) { return *this = *this * Q; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Math/UnrealMathUtility.h"
+#include "Math/VectorRegister.h"
 #include "Math/Axis.h"
 #include "Math/Vector.h"
 #include "Math/Quat.h"
