@@ -1,10 +1,10 @@
 #include "CreationPanelSession.h"
 
-#include "Framework/SlateDriver.h"
-#include "Framework/SlateTreeRenderer.h"
 #include "ILiveLinkClient.h"
 #include "LiveLinkSourceFactory.h"
 #include "OstrelPluginAccess.h"
+#include "SlateDriver.h"
+#include "SlateTreeRenderer.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Input/SButton.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 class FCreationPanelSession;
-class FEmulatorProcess;
+class FChildProcess;
 class FFrameRecorder;
 class FHostLogDevice;
 class FHostView;
@@ -77,7 +77,7 @@ private:
 	std::unique_ptr<FFrameRecorder> Recorder;
 	std::unique_ptr<FRetargetPreview> Retarget;
 	std::unique_ptr<FCreationPanelSession> Panel;
-	std::unique_ptr<FEmulatorProcess> Emulator;
+	std::unique_ptr<FChildProcess> Emulator;
 	bool bPanelOpen = false;
 	bool bEmulatorEndReported = false;
 	std::string PanelInput;

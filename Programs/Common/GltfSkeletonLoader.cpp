@@ -1,4 +1,4 @@
-#include "Animation/GltfSkeletonLoader.h"
+#include "GltfSkeletonLoader.h"
 
 #include "Dom/JsonValue.h"
 
