@@ -1,6 +1,6 @@
 #include "GltfSkeletonLoader.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 
 #include <cerrno>
 #include <cmath>

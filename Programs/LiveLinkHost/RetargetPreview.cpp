@@ -1,6 +1,6 @@
 #include "RetargetPreview.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 #include "Engine/Blueprint.h"
 #include "FrameRecorder.h"
 #include "GltfSkeletonLoader.h"
