@@ -1,9 +1,9 @@
 #include "CreationPanelSession.h"
 
-#include "Framework/SlateDriver.h"
 #include "ILiveLinkClient.h"
 #include "LiveLinkSourceFactory.h"
 #include "OstrelPluginAccess.h"
+#include "SlateDriver.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Input/SButton.h"

@@ -1,6 +1,6 @@
 #include "FrameRecorder.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 #include "LiveLinkClient.h"
 #include "Roles/LiveLinkAnimationTypes.h"
 

@@ -1,7 +1,7 @@
 #include "LiveLinkHost.h"
 
+#include "ChildProcess.h"
 #include "CreationPanelSession.h"
-#include "EmulatorProcess.h"
 #include "FrameRecorder.h"
 #include "HAL/PlatformTime.h"
 #include "HostLogDevice.h"
@@ -438,13 +438,13 @@ int FLiveLinkHost::StartDemo()
 	}
 
 	const std::string Take = SourceDir() + "/Programs/VelcastEmulator/Data/01_01.bvh";
-	Emulator = std::make_unique<FEmulatorProcess>();
+	Emulator = std::make_unique<FChildProcess>();
 	std::string Error;
 	// The take's units are about 1/5.6 cm; scaled, the performers have a human size on the target.
 	if (!Emulator->Start(ExecutableDirectory + "/VelcastEmulator",
 			{"--udp", Endpoint, "--bvh", Take, "--avatar", "Performer1", "--bvh", Take, "--avatar", "Performer2", "--loop", "--scale", "5.6",
 				"--displacement"},
-			Error))
+			Error, EChildErrors::MergedWithOutput))
 	{
 		Fail("the demo cannot start the emulator: " + Error);
 		return ExitFailure;

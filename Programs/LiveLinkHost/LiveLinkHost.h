@@ -11,7 +11,7 @@
 #include <vector>
 
 class FCreationPanelSession;
-class FEmulatorProcess;
+class FChildProcess;
 class FFrameRecorder;
 class FHostLogDevice;
 class FHostView;
@@ -80,7 +80,7 @@ private:
 	std::unique_ptr<FFrameRecorder> Recorder;
 	std::unique_ptr<FRetargetPreview> Retarget;
 	std::unique_ptr<FCreationPanelSession> Panel;
-	std::unique_ptr<FEmulatorProcess> Emulator;
+	std::unique_ptr<FChildProcess> Emulator;
 	std::unique_ptr<FOutputFile> LogFile;
 	std::unique_ptr<FWebView> Web;
 	bool bPanelOpen = false;

@@ -1,10 +1,10 @@
 #include "RetargetPreview.h"
 
-#include "Animation/GltfSkeletonLoader.h"
-#include "Dom/JsonValue.h"
 #include "Engine/Blueprint.h"
 #include "FrameRecorder.h"
+#include "GltfSkeletonLoader.h"
 #include "ILiveLinkClient.h"
+#include "JsonValue.h"
 #include "Kismet2/KismetEditorUtilities.h"
 #include "LiveLinkRetargetAsset.h"
 #include "OstrelPluginAccess.h"

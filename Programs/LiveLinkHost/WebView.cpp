@@ -1,6 +1,6 @@
 #include "WebView.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 #include "LiveLinkClient.h"
 #include "RetargetPreview.h"
 #include "Roles/LiveLinkAnimationTypes.h"

@@ -1,5 +1,5 @@
-#include "Framework/SlateDriver.h"
-#include "Framework/SlateTreeRenderer.h"
+#include "SlateDriver.h"
+#include "SlateTreeRenderer.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"

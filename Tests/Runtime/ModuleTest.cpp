@@ -1,5 +1,4 @@
 #include "BoneLists.h"
-#include "Framework/SlateDriver.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
 #include "LiveLinkSourceFactory.h"
 #include "LogCapture.h"
@@ -9,6 +8,7 @@
 #include "OstrelLiveLinkSource.h"
 #include "OstrelLiveLinkSourceFactory.h"
 #include "PacketParser.h"
+#include "SlateDriver.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UnrealType.h"

@@ -3,11 +3,11 @@
 #include "OstrelLiveLinkRemapAsset.h"
 
 #include "Animation/AnimCurveTypes.h"
-#include "Animation/GltfSkeletonLoader.h"
 #include "BoneContainer.h"
 #include "BoneLists.h"
 #include "BonePose.h"
 #include "Engine/Blueprint.h"
+#include "GltfSkeletonLoader.h"
 #include "Kismet2/KismetEditorUtilities.h"
 #include "LiveLinkRetargetEvaluator.h"
 #include "MorvaneHelper.h"

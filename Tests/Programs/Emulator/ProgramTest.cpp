@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "EmulatorOptions.h"
 #include "LoopbackUdpReceiver.h"
 
@@ -9,15 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace VelcastEmulator;
 
@@ -26,148 +22,6 @@ namespace
 	using FClock = std::chrono::steady_clock;
 
 	constexpr std::chrono::seconds Patience{20};
-
-	/** The emulator run as a child process with its standard output and error on pipes. */
-	class FEmulatorProcess
-	{
-	public:
-		explicit FEmulatorProcess(const std::vector<std::string>& Arguments)
-		{
-			int OutPipe[2];
-			int ErrPipe[2];
-			EXPECT_EQ(pipe2(OutPipe, O_CLOEXEC), 0);
-			EXPECT_EQ(pipe2(ErrPipe, O_CLOEXEC), 0);
-			posix_spawn_file_actions_t Actions;
-			posix_spawn_file_actions_init(&Actions);
-			posix_spawn_file_actions_adddup2(&Actions, OutPipe[1], 1);
-			posix_spawn_file_actions_adddup2(&Actions, ErrPipe[1], 2);
-			std::vector<std::string> All = {VELCAST_EMULATOR_PROGRAM};
-			All.insert(All.end(), Arguments.begin(), Arguments.end());
-			std::vector<char*> Argv;
-			for (std::string& Argument : All)
-			{
-				Argv.push_back(Argument.data());
-			}
-			Argv.push_back(nullptr);
-			EXPECT_EQ(posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ), 0);
-			posix_spawn_file_actions_destroy(&Actions);
-			close(OutPipe[1]);
-			close(ErrPipe[1]);
-			OutFd = OutPipe[0];
-			ErrFd = ErrPipe[0];
-		}
-
-		~FEmulatorProcess()
-		{
-			if (Pid > 0)
-			{
-				kill(Pid, SIGKILL);
-				waitpid(Pid, nullptr, 0);
-			}
-			close(OutFd);
-			close(ErrFd);
-		}
-
-		/** The next whole line of standard output, or false when none comes before the deadline. */
-		bool ReadLine(std::string& OutLine)
-		{
-			const FClock::time_point Deadline = FClock::now() + Patience;
-			for (;;)
-			{
-				const size_t End = Out.find('\n', LineStart);
-				if (End != std::string::npos)
-				{
-					OutLine = Out.substr(LineStart, End - LineStart);
-					LineStart = End + 1;
-					return true;
-				}
-				if (FClock::now() > Deadline || !Pump(Deadline))
-				{
-					return false;
-				}
-			}
-		}
-
-		/** Reads both outputs to their end and waits for the exit; returns the exit status, or -1 on a timeout or signal. */
-		int Wait()
-		{
-			const FClock::time_point Deadline = FClock::now() + Patience;
-			while (FClock::now() < Deadline && Pump(Deadline))
-			{
-			}
-			int Status = 0;
-			while (FClock::now() < Deadline)
-			{
-				const pid_t Done = waitpid(Pid, &Status, WNOHANG);
-				if (Done == Pid)
-				{
-					Pid = -1;
-					return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-				}
-				pollfd None{};
-				poll(&None, 0, 10);
-			}
-			return -1;
-		}
-
-		/** Reads both outputs until standard error holds Text; false when the deadline passes or the output ends first. */
-		bool WaitForError(const std::string& Text)
-		{
-			const FClock::time_point Deadline = FClock::now() + Patience;
-			while (Err.find(Text) == std::string::npos)
-			{
-				if (FClock::now() > Deadline || !Pump(Deadline))
-				{
-					return false;
-				}
-			}
-			return true;
-		}
-
-		void Signal(int Number) { kill(Pid, Number); }
-
-		std::string Out;
-		std::string Err;
-
-	private:
-		/** Reads what either pipe has, waiting up to Deadline; false when both have ended. */
-		bool Pump(FClock::time_point Deadline)
-		{
-			pollfd Descriptors[2] = {{bOutOpen ? OutFd : -1, POLLIN, 0}, {bErrOpen ? ErrFd : -1, POLLIN, 0}};
-			if (!bOutOpen && !bErrOpen)
-			{
-				return false;
-			}
-			const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - FClock::now()).count();
-			if (poll(Descriptors, 2, static_cast<int>(std::max<long long>(Left, 0))) <= 0)
-			{
-				return Left > 0;
-			}
-			char Buffer[4096];
-			for (int Index = 0; Index < 2; ++Index)
-			{
-				if (Descriptors[Index].revents == 0)
-				{
-					continue;
-				}
-				const ssize_t Count = read(Descriptors[Index].fd, Buffer, sizeof(Buffer));
-				if (Count <= 0)
-				{
-					(Index == 0 ? bOutOpen : bErrOpen) = false;
-					continue;
-				}
-				(Index == 0 ? Out : Err).append(Buffer, static_cast<size_t>(Count));
-			}
-			return true;
-		}
-
-		pid_t Pid = -1;
-		int OutFd = -1;
-		int ErrFd = -1;
-		bool bOutOpen = true;
-		bool bErrOpen = true;
-		size_t LineStart = 0;
-	};
 
 	uint32_t ReadLittleEndian(const std::vector<uint8_t>& Bytes, size_t Offset, int Width)
 	{
@@ -255,10 +109,10 @@ TEST(EmulatorOptions, HelpDescribesEveryOptionTheParserTakes)
 
 TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPerPerformer)
 {
-	FEmulatorProcess Process({"--tcp-listen", "127.0.0.1:0", "--synthetic", "2", "--count", "5", "--wait-clients", "1",
+	FChildProcess Process(VELCAST_EMULATOR_PROGRAM, {"--tcp-listen", "127.0.0.1:0", "--synthetic", "2", "--count", "5", "--wait-clients", "1",
 		"--displacement", "--reference", "--split-writes", "--rate", "1000"});
 	std::string Line;
-	ASSERT_TRUE(Process.ReadLine(Line)) << Process.Err;
+	ASSERT_TRUE(Process.WaitForLine([](const std::string&) { return true; }, Line, Patience)) << Process.GetErrors();
 	const std::string Prefix = "Listening on 127.0.0.1:";
 	ASSERT_EQ(Line.rfind(Prefix, 0), 0u) << Line;
 	const int Port = std::stoi(Line.substr(Prefix.size()));
@@ -286,7 +140,7 @@ TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPer
 		Stream.insert(Stream.end(), Buffer, Buffer + Count);
 	}
 	close(Socket);
-	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
+	EXPECT_EQ(Process.Wait(Patience), 0) << Process.GetErrors();
 
 	ASSERT_EQ(Stream.size(), 10u * 1504u);
 	std::map<std::string, std::vector<uint32_t>> Sequences;
@@ -301,25 +155,25 @@ TEST(EmulatorProgram, TcpPortZeroPrintsTheEndpointFirstAndStreamsCountPacketsPer
 	const std::vector<uint32_t> Expected = {0, 1, 2, 3, 4};
 	EXPECT_EQ(Sequences["Performer1"], Expected);
 	EXPECT_EQ(Sequences["Performer2"], Expected);
-	EXPECT_NE(Process.Out.find("Summary (--count reached)"), std::string::npos) << Process.Out;
-	EXPECT_NE(Process.Out.find("faults: truncate 0, oversize 0, foreign 0, marker 0, datacount 0"), std::string::npos);
+	EXPECT_NE(Process.GetOutput().find("Summary (--count reached)"), std::string::npos) << Process.GetOutput();
+	EXPECT_NE(Process.GetOutput().find("faults: truncate 0, oversize 0, foreign 0, marker 0, datacount 0"), std::string::npos);
 }
 
 TEST(EmulatorProgram, EndsCleanlyOnSigintAndCountsFaults)
 {
 	FLoopbackUdpReceiver Receiver;
 	ASSERT_TRUE(Receiver.bBound);
-	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--fault-marker", "1"});
+	FChildProcess Process(VELCAST_EMULATOR_PROGRAM, {"--udp", Receiver.Endpoint, "--synthetic", "1", "--loop", "--fault-marker", "1"});
 	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	Process.Signal(SIGINT);
-	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	EXPECT_NE(Process.Out.find("Summary (stopped by a signal)"), std::string::npos) << Process.Out;
-	const size_t Packets = Process.Out.find("  packets: ");
-	const size_t Marker = Process.Out.find(", marker ", Process.Out.find("  faults: "));
+	EXPECT_EQ(Process.Wait(Patience), 0) << Process.GetErrors();
+	EXPECT_NE(Process.GetOutput().find("Summary (stopped by a signal)"), std::string::npos) << Process.GetOutput();
+	const size_t Packets = Process.GetOutput().find("  packets: ");
+	const size_t Marker = Process.GetOutput().find(", marker ", Process.GetOutput().find("  faults: "));
 	ASSERT_NE(Packets, std::string::npos);
 	ASSERT_NE(Marker, std::string::npos);
-	EXPECT_EQ(std::stoul(Process.Out.substr(Packets + 11)), std::stoul(Process.Out.substr(Marker + 9))) << "every packet was damaged";
+	EXPECT_EQ(std::stoul(Process.GetOutput().substr(Packets + 11)), std::stoul(Process.GetOutput().substr(Marker + 9))) << "every packet was damaged";
 }
 
 TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
@@ -327,7 +181,7 @@ TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 	FLoopbackUdpReceiver Receiver;
 	ASSERT_TRUE(Receiver.bBound);
 	// The run ends by itself: no signal but the stop and the continuation reaches it.
-	FEmulatorProcess Process({"--udp", Receiver.Endpoint, "--synthetic", "1", "--seconds", "2", "--rate", "200"});
+	FChildProcess Process(VELCAST_EMULATOR_PROGRAM, {"--udp", Receiver.Endpoint, "--synthetic", "1", "--seconds", "2", "--rate", "200"});
 	pollfd Descriptor = {Receiver.Socket, POLLIN, 0};
 	ASSERT_EQ(poll(&Descriptor, 1, static_cast<int>(std::chrono::milliseconds(Patience).count())), 1) << "no datagram arrived";
 	// Stopped for half a second: a hundred ticks go by.
@@ -338,22 +192,22 @@ TEST(EmulatorProgram, AfterAStallGoesOnFromThePresentWithoutABurst)
 		poll(nullptr, 0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Resume - FClock::now()).count()) + 1);
 	}
 	Process.Signal(SIGCONT);
-	EXPECT_TRUE(Process.WaitForError("going on at that rate from the present, without sending the late packets in a burst"))
-		<< Process.Err;
-	EXPECT_EQ(Process.Wait(), 0) << Process.Err;
-	EXPECT_NE(Process.Out.find("Summary (--seconds reached)"), std::string::npos) << Process.Out;
-	const size_t Stalls = Process.Out.find("  fell behind: ");
-	ASSERT_NE(Stalls, std::string::npos) << Process.Out;
-	const size_t Total = Process.Out.find(" time(s), ", Stalls);
-	ASSERT_NE(Total, std::string::npos) << Process.Out;
-	const double Stalled = std::stod(Process.Out.substr(Total + 10));
-	EXPECT_GE(Stalled, 0.4) << "the stall is counted" << Process.Out;
+	EXPECT_TRUE(Process.WaitUntil([&Process] { return Process.GetErrors().find("going on at that rate from the present, without sending the late packets in a burst") != std::string::npos; }, Patience))
+		<< Process.GetErrors();
+	EXPECT_EQ(Process.Wait(Patience), 0) << Process.GetErrors();
+	EXPECT_NE(Process.GetOutput().find("Summary (--seconds reached)"), std::string::npos) << Process.GetOutput();
+	const size_t Stalls = Process.GetOutput().find("  fell behind: ");
+	ASSERT_NE(Stalls, std::string::npos) << Process.GetOutput();
+	const size_t Total = Process.GetOutput().find(" time(s), ", Stalls);
+	ASSERT_NE(Total, std::string::npos) << Process.GetOutput();
+	const double Stalled = std::stod(Process.GetOutput().substr(Total + 10));
+	EXPECT_GE(Stalled, 0.4) << "the stall is counted" << Process.GetOutput();
 	// No burst: the packets sent fit the time the run was not stalled, at 200 per second.
-	const size_t Packets = Process.Out.find("  packets: ");
-	const size_t In = Process.Out.find(" in ", Packets);
-	ASSERT_TRUE(Packets != std::string::npos && In != std::string::npos) << Process.Out;
-	const double Elapsed = std::stod(Process.Out.substr(In + 4));
-	EXPECT_LE(std::stod(Process.Out.substr(Packets + 11)), (Elapsed - Stalled) * 200.0 + 5.0) << Process.Out;
+	const size_t Packets = Process.GetOutput().find("  packets: ");
+	const size_t In = Process.GetOutput().find(" in ", Packets);
+	ASSERT_TRUE(Packets != std::string::npos && In != std::string::npos) << Process.GetOutput();
+	const double Elapsed = std::stod(Process.GetOutput().substr(In + 4));
+	EXPECT_LE(std::stod(Process.GetOutput().substr(Packets + 11)), (Elapsed - Stalled) * 200.0 + 5.0) << Process.GetOutput();
 }
 
 TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
@@ -375,9 +229,9 @@ TEST(EmulatorProgram, BadOptionsAndUnreadableFilesExitWithStatus2)
 	};
 	for (const auto& [Arguments, Message] : Cases)
 	{
-		FEmulatorProcess Process(Arguments);
-		EXPECT_EQ(Process.Wait(), 2) << Message;
-		EXPECT_NE(Process.Err.find(Message), std::string::npos) << Process.Err;
+		FChildProcess Process(VELCAST_EMULATOR_PROGRAM, Arguments);
+		EXPECT_EQ(Process.Wait(Patience), 2) << Message;
+		EXPECT_NE(Process.GetErrors().find(Message), std::string::npos) << Process.GetErrors();
 	}
 	std::remove(Malformed.c_str());
 }

@@ -1,6 +1,6 @@
 #include "ExpectedStream.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 #include "PacketWriter.h"
 #include "SyntheticMotion.h"
 

@@ -4,7 +4,7 @@
 #include "HostTestSupport.h"
 
 #include "BoneTable.h"
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 #include "PacketWriter.h"
 #include "SyntheticMotion.h"
 

@@ -1,4 +1,4 @@
-#include "Framework/SlateDriver.h"
+#include "SlateDriver.h"
 
 #include "Misc/AssertionMacros.h"
 #include "Misc/CString.h"

@@ -1,4 +1,3 @@
-// Stands for no single engine header: the stand-in's way to find widgets in a tree and drive them as a user would.
 #pragma once
 
 #include "Containers/Array.h"
@@ -21,7 +20,7 @@ class SEditableTextBox;
  *
  * Depth-first order below means: a widget, then its children's subtrees in GetChildren() order.
  */
-class SLATE_API FSlateDriver
+class FSlateDriver
 {
 public:
 	/** Root and every widget below it, in depth-first order. */

@@ -1,6 +1,6 @@
-#include "Framework/SlateTreeRenderer.h"
+#include "SlateTreeRenderer.h"
 
-#include "Framework/SlateDriver.h"
+#include "SlateDriver.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Input/SEditableTextBox.h"

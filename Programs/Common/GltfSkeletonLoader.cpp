@@ -1,6 +1,6 @@
-#include "Animation/GltfSkeletonLoader.h"
+#include "GltfSkeletonLoader.h"
 
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Importing glTF skeletons: the real idle.glb, exact frame conversion on a hand-written file, and refused files.
 
-#include "Animation/GltfSkeletonLoader.h"
 #include "BoneContainer.h"
 #include "BonePose.h"
+#include "GltfSkeletonLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Dom/JsonValue.h"
+#include "JsonValue.h"
 
 #include <gtest/gtest.h>
 

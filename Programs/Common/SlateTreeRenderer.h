@@ -1,4 +1,3 @@
-// Stands for no single engine header: prints a widget tree as indented text or as an HTML fragment.
 #pragma once
 
 #include "Containers/UnrealString.h"
@@ -10,7 +9,7 @@
  * Both forms list each widget's type, the layout of the slot that holds it and its own properties
  * (SWidget::DescribeChildSlot and SWidget::DescribeProperties). Game thread only.
  */
-class SLATE_API FSlateTreeRenderer
+class FSlateTreeRenderer
 {
 public:
 	/**

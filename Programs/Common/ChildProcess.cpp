@@ -1,8 +1,9 @@
 #include "ChildProcess.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -13,19 +14,71 @@ extern char** environ;
 
 using FClock = std::chrono::steady_clock;
 
+namespace
+{
+	void CloseFd(int& Fd)
+	{
+		if (Fd >= 0)
+		{
+			close(Fd);
+			Fd = -1;
+		}
+	}
+
+	void PauseBriefly()
+	{
+		pollfd None{};
+		poll(&None, 0, 10);
+	}
+}
+
 FChildProcess::FChildProcess(const std::string& Program, const std::vector<std::string>& Arguments)
 {
+	std::string Error;
+	if (!Start(Program, Arguments, Error))
+	{
+		Err = Error + "\n";
+	}
+}
+
+FChildProcess::~FChildProcess()
+{
+	Stop();
+	CloseInput();
+	CloseFd(OutFd);
+	CloseFd(ErrFd);
+}
+
+bool FChildProcess::Start(const std::string& Program, const std::vector<std::string>& Arguments, std::string& OutError,
+	EChildErrors Errors)
+{
+	if (Pid > 0 || OutFd >= 0)
+	{
+		OutError = "a process was already started";
+		return false;
+	}
 	int OutPipe[2];
-	int ErrPipe[2];
+	int ErrPipe[2] = {-1, -1};
 	int InPipe[2];
-	EXPECT_EQ(pipe2(OutPipe, O_CLOEXEC), 0);
-	EXPECT_EQ(pipe2(ErrPipe, O_CLOEXEC), 0);
-	EXPECT_EQ(pipe2(InPipe, O_CLOEXEC), 0);
+	if (pipe2(OutPipe, O_CLOEXEC) != 0)
+	{
+		OutError = std::string("cannot make a pipe: ") + std::strerror(errno);
+		return false;
+	}
+	if ((Errors == EChildErrors::Separate && pipe2(ErrPipe, O_CLOEXEC) != 0) || pipe2(InPipe, O_CLOEXEC) != 0)
+	{
+		OutError = std::string("cannot make a pipe: ") + std::strerror(errno);
+		for (int Fd : {OutPipe[0], OutPipe[1], ErrPipe[0], ErrPipe[1]})
+		{
+			CloseFd(Fd);
+		}
+		return false;
+	}
 	posix_spawn_file_actions_t Actions;
 	posix_spawn_file_actions_init(&Actions);
 	posix_spawn_file_actions_adddup2(&Actions, InPipe[0], 0);
 	posix_spawn_file_actions_adddup2(&Actions, OutPipe[1], 1);
-	posix_spawn_file_actions_adddup2(&Actions, ErrPipe[1], 2);
+	posix_spawn_file_actions_adddup2(&Actions, Errors == EChildErrors::Separate ? ErrPipe[1] : OutPipe[1], 2);
 	std::vector<std::string> All = {Program};
 	All.insert(All.end(), Arguments.begin(), Arguments.end());
 	std::vector<char*> Argv;
@@ -34,35 +87,33 @@ FChildProcess::FChildProcess(const std::string& Program, const std::vector<std::
 		Argv.push_back(&Argument[0]);
 	}
 	Argv.push_back(nullptr);
-	EXPECT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ), 0) << Program;
+	const int Result = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
 	posix_spawn_file_actions_destroy(&Actions);
-	close(OutPipe[1]);
-	close(ErrPipe[1]);
-	close(InPipe[0]);
+	CloseFd(OutPipe[1]);
+	CloseFd(ErrPipe[1]);
+	CloseFd(InPipe[0]);
 	OutFd = OutPipe[0];
 	ErrFd = ErrPipe[0];
 	InFd = InPipe[1];
-}
-
-FChildProcess::~FChildProcess()
-{
-	if (Pid > 0)
+	if (Result != 0)
 	{
-		kill(Pid, SIGKILL);
-		waitpid(Pid, nullptr, 0);
+		Pid = -1;
+		CloseInput();
+		CloseFd(OutFd);
+		CloseFd(ErrFd);
+		OutError = "cannot start '" + Program + "': " + std::strerror(Result);
+		return false;
 	}
-	CloseInput();
-	close(OutFd);
-	close(ErrFd);
+	return true;
 }
 
 bool FChildProcess::Pump(FClock::time_point Deadline)
 {
-	pollfd Descriptors[2] = {{OutFd, POLLIN, 0}, {ErrFd, POLLIN, 0}};
 	if (OutFd < 0 && ErrFd < 0)
 	{
 		return false;
 	}
+	pollfd Descriptors[2] = {{OutFd, POLLIN, 0}, {ErrFd, POLLIN, 0}};
 	const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - FClock::now()).count();
 	if (poll(Descriptors, 2, int(std::max<long long>(0, std::min<long long>(Left, 100)))) <= 0)
 	{
@@ -82,12 +133,36 @@ bool FChildProcess::Pump(FClock::time_point Deadline)
 			}
 			else
 			{
-				close(*Fds[Index]);
-				*Fds[Index] = -1;
+				CloseFd(*Fds[Index]);
 			}
 		}
 	}
 	return true;
+}
+
+std::vector<std::string> FChildProcess::ReadLines()
+{
+	// A deadline already passed makes each pump a non-blocking read; keep pumping while the pipes have more.
+	for (;;)
+	{
+		const size_t Before = Out.size() + Err.size();
+		if (!Pump(FClock::now()) || Out.size() + Err.size() == Before)
+		{
+			break;
+		}
+	}
+	std::vector<std::string> Lines;
+	for (size_t End = Out.find('\n', NextLine); End != std::string::npos; End = Out.find('\n', NextLine))
+	{
+		Lines.push_back(Out.substr(NextLine, End - NextLine));
+		NextLine = End + 1;
+	}
+	if (OutFd < 0 && NextLine < Out.size())
+	{
+		Lines.push_back(Out.substr(NextLine));
+		NextLine = Out.size();
+	}
+	return Lines;
 }
 
 bool FChildProcess::WaitForLine(const std::function<bool(const std::string&)>& Predicate, std::string& OutLine,
@@ -131,26 +206,20 @@ bool FChildProcess::WaitUntil(const std::function<bool()>& Condition, FClock::du
 		if (!Pump(Deadline))
 		{
 			// Output has ended; the condition may still come true (a file written by the child, say).
-			pollfd None{};
-			poll(&None, 0, 10);
+			PauseBriefly();
 		}
 	}
 	return true;
 }
 
-void FChildProcess::WriteInput(const std::string& Text)
+bool FChildProcess::WriteInput(const std::string& Text)
 {
-	ASSERT_GE(InFd, 0);
-	ASSERT_EQ(write(InFd, Text.data(), Text.size()), ssize_t(Text.size()));
+	return InFd >= 0 && write(InFd, Text.data(), Text.size()) == ssize_t(Text.size());
 }
 
 void FChildProcess::CloseInput()
 {
-	if (InFd >= 0)
-	{
-		close(InFd);
-		InFd = -1;
-	}
+	CloseFd(InFd);
 }
 
 void FChildProcess::Signal(int Number)
@@ -167,18 +236,63 @@ int FChildProcess::Wait(FClock::duration Patience)
 	while (FClock::now() < Deadline && Pump(Deadline))
 	{
 	}
-	while (FClock::now() < Deadline)
+	while (Pid > 0 && FClock::now() < Deadline)
 	{
 		int Status = 0;
 		if (waitpid(Pid, &Status, WNOHANG) == Pid)
 		{
-			Pid = -1;
+			Reap(Status);
 			return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 		}
-		pollfd None{};
-		poll(&None, 0, 10);
+		PauseBriefly();
 	}
 	return -1;
+}
+
+void FChildProcess::Reap(int Status)
+{
+	Pid = -1;
+	ExitDescription = WIFEXITED(Status) ? "exit status " + std::to_string(WEXITSTATUS(Status))
+		: WIFSIGNALED(Status)           ? "killed by signal " + std::to_string(WTERMSIG(Status))
+		                                : "ended";
+}
+
+bool FChildProcess::IsRunning()
+{
+	if (Pid <= 0)
+	{
+		return false;
+	}
+	int Status = 0;
+	if (waitpid(Pid, &Status, WNOHANG) == Pid)
+	{
+		Reap(Status);
+		return false;
+	}
+	return true;
+}
+
+void FChildProcess::Stop(double TimeoutSeconds)
+{
+	if (!IsRunning())
+	{
+		return;
+	}
+	kill(Pid, SIGTERM);
+	const FClock::time_point Deadline = FClock::now() + std::chrono::duration_cast<FClock::duration>(
+		std::chrono::duration<double>(TimeoutSeconds));
+	while (FClock::now() < Deadline)
+	{
+		if (!IsRunning())
+		{
+			return;
+		}
+		PauseBriefly();
+	}
+	kill(Pid, SIGKILL);
+	int Status = 0;
+	waitpid(Pid, &Status, 0);
+	Reap(Status);
 }
 
 int FChildProcess::CountLines(const std::string& Text) const

@@ -1,4 +1,3 @@
-// Stands for the engine's Json module (Dom/JsonValue.h): a JSON value read from text, and strings quoted for writing.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +10,7 @@
  * A JSON value read from text (RFC 8259), and the quoting of strings for writing JSON. Plain C++, so that programs
  * and tests that read JSON files can use it without the rest of the engine. Numbers are held as doubles.
  */
-struct JSON_API FJsonValue
+struct FJsonValue
 {
 	enum class EType
 	{

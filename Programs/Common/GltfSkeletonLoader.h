@@ -1,4 +1,3 @@
-// Stands for the engine's skeletal mesh importer: the skeleton of a glTF 2.0 file brought into the engine's frame.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -18,7 +17,7 @@
  *   scale, so a file whose nodes carry scale (a root scaled by 0.01, say) imports at its true size.
  * Meshes, animations and buffers are not read. Unnamed nodes are called "Node<index>". Any thread; no shared state.
  */
-class ENGINE_API FGltfSkeletonLoader
+class FGltfSkeletonLoader
 {
 public:
 	/**

@@ -1,4 +1,0 @@
-// Stands for the engine's Internationalization/Internationalization.h: the text macros.
-#pragma once
-
-#include "Internationalization/Text.h"
