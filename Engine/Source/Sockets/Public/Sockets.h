@@ -103,13 +103,9 @@ public:
 	/** The local address and port the socket is bound to. */
 	virtual void GetAddress(FInternetAddr& OutAddr) = 0;
 
-	/** The address of the connected peer; false when there is none. */
-	virtual bool GetPeerAddress(FInternetAddr& OutAddr) = 0;
 
 	virtual bool SetNonBlocking(bool bIsNonBlocking = true) = 0;
 	virtual bool SetBroadcast(bool bAllowBroadcast = true) = 0;
-	virtual bool JoinMulticastGroup(const FInternetAddr& GroupAddress) = 0;
-	virtual bool LeaveMulticastGroup(const FInternetAddr& GroupAddress) = 0;
 	virtual bool SetMulticastLoopback(bool bLoopback) = 0;
 	virtual bool SetMulticastTtl(uint8 TimeToLive) = 0;
 	virtual bool SetReuseAddr(bool bAllowReuse = true) = 0;
@@ -120,9 +116,6 @@ public:
 	/** Queues errors reported by the network (such as unreachable ports) so that they reach the socket. */
 	virtual bool SetRecvErr(bool bUseErrorQueue = true) = 0;
 
-	/** Asks for buffers of Size bytes; NewSize is what the system granted (it may double or cap the request). */
-	virtual bool SetSendBufferSize(int32 Size, int32& NewSize) = 0;
-	virtual bool SetReceiveBufferSize(int32 Size, int32& NewSize) = 0;
 
 	/** The local port, 0 when unbound. */
 	virtual int32 GetPortNo() = 0;

@@ -6,24 +6,6 @@ FTcpSocketBuilder::FTcpSocketBuilder(const FString& InDescription) : Description
 {
 }
 
-FTcpSocketBuilder FTcpSocketBuilder::AsBlocking()
-{
-	bBlocking = true;
-	return *this;
-}
-
-FTcpSocketBuilder FTcpSocketBuilder::AsNonBlocking()
-{
-	bBlocking = false;
-	return *this;
-}
-
-FTcpSocketBuilder FTcpSocketBuilder::AsReusable()
-{
-	bReusable = true;
-	return *this;
-}
-
 FTcpSocketBuilder FTcpSocketBuilder::BoundToAddress(const FIPv4Address& Address)
 {
 	BoundEndpoint = FIPv4Endpoint(Address, BoundEndpoint.Port);
@@ -59,18 +41,6 @@ FTcpSocketBuilder FTcpSocketBuilder::Listening(int32 MaxBacklog)
 	return *this;
 }
 
-FTcpSocketBuilder FTcpSocketBuilder::WithReceiveBufferSize(int32 SizeInBytes)
-{
-	ReceiveBufferSize = SizeInBytes;
-	return *this;
-}
-
-FTcpSocketBuilder FTcpSocketBuilder::WithSendBufferSize(int32 SizeInBytes)
-{
-	SendBufferSize = SizeInBytes;
-	return *this;
-}
-
 FSocket* FTcpSocketBuilder::Build() const
 {
 	ISocketSubsystem* SocketSubsystem = ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM);
@@ -79,7 +49,7 @@ FSocket* FTcpSocketBuilder::Build() const
 	bool bFailed = Socket == nullptr;
 	if (!bFailed)
 	{
-		bFailed = !Socket->SetReuseAddr(bReusable) || !Socket->SetLinger(bLinger, LingerTimeout) || !Socket->SetRecvErr();
+		bFailed = !Socket->SetReuseAddr(false) || !Socket->SetLinger(bLinger, LingerTimeout) || !Socket->SetRecvErr();
 	}
 	if (!bFailed && bBound)
 	{
@@ -91,7 +61,7 @@ FSocket* FTcpSocketBuilder::Build() const
 	}
 	if (!bFailed)
 	{
-		bFailed = !Socket->SetNonBlocking(!bBlocking);
+		bFailed = !Socket->SetNonBlocking(true);
 	}
 
 	if (bFailed)
@@ -109,14 +79,5 @@ FSocket* FTcpSocketBuilder::Build() const
 		return nullptr;
 	}
 
-	int32 GrantedSize = 0;
-	if (ReceiveBufferSize > 0)
-	{
-		Socket->SetReceiveBufferSize(ReceiveBufferSize, GrantedSize);
-	}
-	if (SendBufferSize > 0)
-	{
-		Socket->SetSendBufferSize(SendBufferSize, GrantedSize);
-	}
 	return Socket;
 }

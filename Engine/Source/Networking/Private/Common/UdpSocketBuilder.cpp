@@ -6,24 +6,6 @@ FUdpSocketBuilder::FUdpSocketBuilder(const FString& InDescription) : Description
 {
 }
 
-FUdpSocketBuilder& FUdpSocketBuilder::AsBlocking()
-{
-	bBlocking = true;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::AsNonBlocking()
-{
-	bBlocking = false;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::AsReusable()
-{
-	bReusable = true;
-	return *this;
-}
-
 FUdpSocketBuilder& FUdpSocketBuilder::BoundToAddress(const FIPv4Address& Address)
 {
 	BoundEndpoint = FIPv4Endpoint(Address, BoundEndpoint.Port);
@@ -45,39 +27,9 @@ FUdpSocketBuilder& FUdpSocketBuilder::BoundToPort(int32 Port)
 	return *this;
 }
 
-FUdpSocketBuilder& FUdpSocketBuilder::JoinedToGroup(const FIPv4Address& GroupAddress)
-{
-	JoinedGroups.Add(GroupAddress);
-	return *this;
-}
-
 FUdpSocketBuilder& FUdpSocketBuilder::WithBroadcast()
 {
 	bBroadcast = true;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::WithMulticastLoopback()
-{
-	bMulticastLoopback = true;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::WithMulticastTtl(uint8 TimeToLive)
-{
-	MulticastTtl = TimeToLive;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::WithReceiveBufferSize(int32 SizeInBytes)
-{
-	ReceiveBufferSize = SizeInBytes;
-	return *this;
-}
-
-FUdpSocketBuilder& FUdpSocketBuilder::WithSendBufferSize(int32 SizeInBytes)
-{
-	SendBufferSize = SizeInBytes;
 	return *this;
 }
 
@@ -97,12 +49,12 @@ FSocket* FUdpSocketBuilder::Build() const
 		return nullptr;
 	}
 
-	bool bFailed = !Socket->SetNonBlocking(!bBlocking) || !Socket->SetReuseAddr(bReusable) || !Socket->SetBroadcast(bBroadcast) ||
+	bool bFailed = !Socket->SetNonBlocking(true) || !Socket->SetReuseAddr(false) || !Socket->SetBroadcast(bBroadcast) ||
 		!Socket->SetRecvErr();
 	if (bFailed)
 	{
 		UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to configure %s (blocking: %i, reusable: %i, broadcast: %i)"),
-			*Description, int32(bBlocking), int32(bReusable), int32(bBroadcast));
+			*Description, 0, 0, int32(bBroadcast));
 	}
 
 	if (!bFailed && bBound && !Socket->Bind(*BoundEndpoint.ToInternetAddr()))
@@ -111,25 +63,11 @@ FSocket* FUdpSocketBuilder::Build() const
 		UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to bind %s to %s"), *Description, *BoundEndpoint.ToString());
 	}
 
-	if (!bFailed && (!Socket->SetMulticastLoopback(bMulticastLoopback) || !Socket->SetMulticastTtl(MulticastTtl)))
+	if (!bFailed && (!Socket->SetMulticastLoopback(false) || !Socket->SetMulticastTtl(1)))
 	{
 		bFailed = true;
 		UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to configure multicast for %s (loopback: %i, ttl: %i)"),
-			*Description, int32(bMulticastLoopback), int32(MulticastTtl));
-	}
-
-	if (!bFailed)
-	{
-		for (const FIPv4Address& Group : JoinedGroups)
-		{
-			if (!Socket->JoinMulticastGroup(*FIPv4Endpoint(Group, 0).ToInternetAddr()))
-			{
-				bFailed = true;
-				UE_LOG(LogSockets, Error, TEXT("FUdpSocketBuilder: Failed to subscribe %s to multicast group %s"), *Description,
-					*Group.ToString());
-				break;
-			}
-		}
+			*Description, 0, 1);
 	}
 
 	if (bFailed)
@@ -140,14 +78,5 @@ FSocket* FUdpSocketBuilder::Build() const
 		return nullptr;
 	}
 
-	int32 GrantedSize = 0;
-	if (ReceiveBufferSize > 0)
-	{
-		Socket->SetReceiveBufferSize(ReceiveBufferSize, GrantedSize);
-	}
-	if (SendBufferSize > 0)
-	{
-		Socket->SetSendBufferSize(SendBufferSize, GrantedSize);
-	}
 	return Socket;
 }

@@ -7,9 +7,10 @@
 #include "Sockets.h"
 
 /**
- * Describes a TCP socket by chained calls, each returning a changed copy, and makes it with Build. Defaults:
- * non-blocking, not bound (Any:0 when bound by port or address alone), no linger, not listening, not reusable,
- * buffer sizes left to the system. A client builds the socket and then calls Connect on it.
+ * Describes a TCP socket by chained calls, each returning a changed copy, and makes it with Build. The socket is
+ * non-blocking and not reusable, with the system's buffer sizes; by default it is not bound (Any:0 when bound by port or
+ * address alone), does not linger and does not listen. Only the options that the plug-in, the programs and the tests
+ * use are offered. A client builds the socket and then calls Connect on it.
  */
 class NETWORKING_API FTcpSocketBuilder
 {
@@ -17,10 +18,6 @@ public:
 	/** InDescription names the socket in its description and in the failure line. */
 	explicit FTcpSocketBuilder(const FString& InDescription);
 
-	FTcpSocketBuilder AsBlocking();
-	FTcpSocketBuilder AsNonBlocking();
-	/** Lets other sockets bind the same address and port (SO_REUSEADDR). */
-	FTcpSocketBuilder AsReusable();
 	/** Binds to Address, keeping the port chosen so far. */
 	FTcpSocketBuilder BoundToAddress(const FIPv4Address& Address);
 	FTcpSocketBuilder BoundToEndpoint(const FIPv4Endpoint& Endpoint);
@@ -30,22 +27,16 @@ public:
 	FTcpSocketBuilder Lingering(int32 Timeout);
 	/** Makes a server socket with at most MaxBacklog connections waiting to be accepted. */
 	FTcpSocketBuilder Listening(int32 MaxBacklog);
-	/** Bytes; 0 leaves the system's size. */
-	FTcpSocketBuilder WithReceiveBufferSize(int32 SizeInBytes);
-	/** Bytes; 0 leaves the system's size. */
-	FTcpSocketBuilder WithSendBufferSize(int32 SizeInBytes);
 
 	/**
 	 * Makes the socket: creates it, sets reuse, linger and error reporting, binds it if asked, listens if asked,
-	 * sets the blocking mode, then asks for the buffer sizes (a refused size is not an error). Returns the socket,
-	 * owned by the caller, or null after logging at Error in LogSockets and destroying the half-made socket.
+	 * then sets the blocking mode. Returns the socket, owned by the caller, or null after logging at Error in LogSockets and destroying the half-made socket.
 	 */
 	FSocket* Build() const;
 
 	operator FSocket*() const { return Build(); }
 
 private:
-	bool bBlocking = false;
 	bool bBound = false;
 	FIPv4Endpoint BoundEndpoint;
 	FString Description;
@@ -53,7 +44,4 @@ private:
 	int32 LingerTimeout = 0;
 	bool bListen = false;
 	int32 ListenBacklog = 1;
-	int32 ReceiveBufferSize = 0;
-	bool bReusable = false;
-	int32 SendBufferSize = 0;
 };

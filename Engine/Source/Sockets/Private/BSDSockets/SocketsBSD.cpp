@@ -541,16 +541,6 @@ bool FSocketBSD::ChangeMembership(const FInternetAddr& GroupAddress, int Option)
 	return true;
 }
 
-bool FSocketBSD::JoinMulticastGroup(const FInternetAddr& GroupAddress)
-{
-	return ChangeMembership(GroupAddress, IP_ADD_MEMBERSHIP);
-}
-
-bool FSocketBSD::LeaveMulticastGroup(const FInternetAddr& GroupAddress)
-{
-	return ChangeMembership(GroupAddress, IP_DROP_MEMBERSHIP);
-}
-
 bool FSocketBSD::SetMulticastLoopback(bool bLoopback)
 {
 	return SetIntOption(IPPROTO_IP, IP_MULTICAST_LOOP, bLoopback ? 1 : 0);
@@ -581,26 +571,6 @@ bool FSocketBSD::SetLinger(bool bShouldLinger, int32 Timeout)
 bool FSocketBSD::SetRecvErr(bool bUseErrorQueue)
 {
 	return SetIntOption(IPPROTO_IP, IP_RECVERR, bUseErrorQueue ? 1 : 0);
-}
-
-bool FSocketBSD::SetSendBufferSize(int32 Size, int32& NewSize)
-{
-	const bool bSet = SetIntOption(SOL_SOCKET, SO_SNDBUF, Size);
-	int Granted = 0;
-	socklen_t GrantedSize = sizeof(Granted);
-	getsockopt(Descriptor, SOL_SOCKET, SO_SNDBUF, &Granted, &GrantedSize);
-	NewSize = Granted;
-	return bSet;
-}
-
-bool FSocketBSD::SetReceiveBufferSize(int32 Size, int32& NewSize)
-{
-	const bool bSet = SetIntOption(SOL_SOCKET, SO_RCVBUF, Size);
-	int Granted = 0;
-	socklen_t GrantedSize = sizeof(Granted);
-	getsockopt(Descriptor, SOL_SOCKET, SO_RCVBUF, &Granted, &GrantedSize);
-	NewSize = Granted;
-	return bSet;
 }
 
 int32 FSocketBSD::GetPortNo()

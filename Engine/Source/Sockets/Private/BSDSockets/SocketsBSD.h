@@ -44,18 +44,13 @@ public:
 	bool Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime) override;
 	ESocketConnectionState GetConnectionState() override;
 	void GetAddress(FInternetAddr& OutAddr) override;
-	bool GetPeerAddress(FInternetAddr& OutAddr) override;
 	bool SetNonBlocking(bool bIsNonBlocking = true) override;
 	bool SetBroadcast(bool bAllowBroadcast = true) override;
-	bool JoinMulticastGroup(const FInternetAddr& GroupAddress) override;
-	bool LeaveMulticastGroup(const FInternetAddr& GroupAddress) override;
 	bool SetMulticastLoopback(bool bLoopback) override;
 	bool SetMulticastTtl(uint8 TimeToLive) override;
 	bool SetReuseAddr(bool bAllowReuse = true) override;
 	bool SetLinger(bool bShouldLinger = true, int32 Timeout = 0) override;
 	bool SetRecvErr(bool bUseErrorQueue = true) override;
-	bool SetSendBufferSize(int32 Size, int32& NewSize) override;
-	bool SetReceiveBufferSize(int32 Size, int32& NewSize) override;
 	int32 GetPortNo() override;
 
 private:
@@ -63,6 +58,8 @@ private:
 
 	/** Shared tail of Recv and RecvFrom: interprets the result of one receive call. */
 	bool FinishReceive(long Result, int32 BufferSize, int32& BytesRead);
+	/** The address of the connected peer; false when there is none. */
+	bool GetPeerAddress(FInternetAddr& OutAddr);
 
 	/** Drops the error reports queued on a datagram socket and clears its pending error. */
 	void DiscardErrorReports();
