@@ -186,38 +186,42 @@ TEST(OstrelLiveLinkSource, BoneNamesAreResolvedAtStartUpSoThatASaveNeverMeetsALo
 	const FName ModuleName(TEXT("OstrelLiveLinkRuntime"));
 	ASSERT_NE(Manager.LoadModule(ModuleName), nullptr);
 
-	// From here on any object lookup by name is fatal, as it is in the engine while the editor saves a package.
-	struct FSaving
 	{
-		FSaving() { GIsSavingPackage = true; }
-		~FSaving() { GIsSavingPackage = false; }
-	} Saving;
+		// From here on any object lookup by name is fatal, as it is in the engine while the editor saves a package.
+		struct FSaving
+		{
+			FSaving() { GIsSavingPackage = true; }
+			~FSaving() { GIsSavingPackage = false; }
+		} Saving;
 
-	FAdoptedSource Adopted;
-	FReferenceSkeleton Skeleton;
-	FReferenceSkeletonModifier(Skeleton).Add(FName(TEXT("Hips")), INDEX_NONE, FTransform::Identity);
-	const FLiveLinkRetargetEvaluator Evaluator(Skeleton);
-	UOstrelLiveLinkRemapAsset* Asset = NewObject<UOstrelLiveLinkRemapAsset>();
-	// A new performer appears on one thread while a mesh is animated on another.
-	std::thread Receive([&] {
-		FLiveLinkFrameDataStruct Frame = MakeFrame(1.f);
-		Adopted.Source->PushFrameData(FName(TEXT("Newcomer")), Frame);
-	});
-	std::thread Animate([&] {
-		FLiveLinkSkeletonStaticData StaticData;
-		StaticData.SetBoneNames({OstrelBones::GetBoneName(0)});
-		FLiveLinkAnimationFrameData FrameData;
-		FrameData.Transforms = {FTransform(FVector(1.f, 2.f, 3.f))};
-		FLiveLinkRetargetResult Result;
-		Evaluator.Evaluate(*Asset, &StaticData, &FrameData, 0.f, Result);
-	});
-	Receive.join();
-	Animate.join();
+		FAdoptedSource Adopted;
+		FReferenceSkeleton Skeleton;
+		FReferenceSkeletonModifier(Skeleton).Add(FName(TEXT("Hips")), INDEX_NONE, FTransform::Identity);
+		const FLiveLinkRetargetEvaluator Evaluator(Skeleton);
+		UOstrelLiveLinkRemapAsset* Asset = NewObject<UOstrelLiveLinkRemapAsset>();
+		// A new performer appears on one thread while a mesh is animated on another.
+		std::thread Receive([&] {
+			FLiveLinkFrameDataStruct Frame = MakeFrame(1.f);
+			Adopted.Source->PushFrameData(FName(TEXT("Newcomer")), Frame);
+		});
+		std::thread Animate([&] {
+			FLiveLinkSkeletonStaticData StaticData;
+			StaticData.SetBoneNames({OstrelBones::GetBoneName(0)});
+			FLiveLinkAnimationFrameData FrameData;
+			FrameData.Transforms = {FTransform(FVector(1.f, 2.f, 3.f))};
+			FLiveLinkRetargetResult Result;
+			Evaluator.Evaluate(*Asset, &StaticData, &FrameData, 0.f, Result);
+		});
+		Receive.join();
+		Animate.join();
 
-	EXPECT_EQ(KindsAndSubjects(Adopted.Client), (std::vector<std::string>{"static Newcomer", "frame Newcomer"}));
-	const std::vector<FRecordedLiveLinkCall> Calls = Adopted.Client.Calls();
-	ASSERT_EQ(Calls[0].BoneNames.Num(), 59);
-	EXPECT_EQ(Calls[0].BoneNames[58], FName(TEXT("LeftHandPinky3")));
-	EXPECT_EQ(OstrelBones::GetBoneName(59), FName(TEXT("Invalid"))) << "every value the enumeration knows";
-	EXPECT_EQ(OstrelBones::GetBoneName(60), FName()) << "a value it does not know has the empty name";
+		EXPECT_EQ(KindsAndSubjects(Adopted.Client), (std::vector<std::string>{"static Newcomer", "frame Newcomer"}));
+		const std::vector<FRecordedLiveLinkCall> Calls = Adopted.Client.Calls();
+		ASSERT_EQ(Calls[0].BoneNames.Num(), 59);
+		EXPECT_EQ(Calls[0].BoneNames[58], FName(TEXT("LeftHandPinky3")));
+		EXPECT_EQ(OstrelBones::GetBoneName(59), FName(TEXT("Invalid"))) << "every value the enumeration knows";
+		EXPECT_EQ(OstrelBones::GetBoneName(60), FName()) << "a value it does not know has the empty name";
+	}
+	// The module object is the test's to release, as the engine releases it at shut-down.
+	EXPECT_TRUE(Manager.UnloadModule(ModuleName));
 }
