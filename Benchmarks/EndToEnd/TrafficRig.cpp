@@ -1,5 +1,7 @@
 #include "TrafficRig.h"
 
+#include "FreeUdpPort.h"
+
 #include <chrono>
 #include <thread>
 
@@ -42,7 +44,7 @@ namespace OstrelEndToEnd
 			return;
 		}
 		// The source binds the port itself: take one that the system just handed out and let go of.
-		const uint16 Port = BindUdp().LocalPort();
+		const uint16 Port = FindFreeUdpPort();
 		Plugin = std::make_unique<FPluginReceiver>(Transport, Port, Subjects);
 		Sender = OstrelEndToEnd::ConnectUdp(Port);
 	}

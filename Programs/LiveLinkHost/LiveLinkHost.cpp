@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "CreationPanelSession.h"
 #include "FrameRecorder.h"
+#include "FreeUdpPort.h"
 #include "HAL/PlatformTime.h"
 #include "HostLogDevice.h"
 #include "HostView.h"
@@ -16,12 +17,9 @@
 #include "UObject/UObjectGlobals.h"
 #include "WebView.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -32,29 +30,6 @@ namespace
 	constexpr double GarbageCollectionInterval = 10.0;
 
 	const char* const ExpectedForm = "\"LOCAL, ISUDP, REMOTE\", for example \"0.0.0.0:7002, 1, 127.0.0.1:7001\"";
-
-	/** A UDP port on the loopback address that nothing uses now, chosen by the system; 0 when none is to be had. */
-	int FindFreeUdpPort()
-	{
-		const int Socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-		if (Socket < 0)
-		{
-			return 0;
-		}
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		Address.sin_port = 0;
-		socklen_t Length = sizeof(Address);
-		int Port = 0;
-		if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0
-			&& getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-		{
-			Port = ntohs(Address.sin_port);
-		}
-		close(Socket);
-		return Port;
-	}
 
 	std::string SourceDir()
 	{

@@ -3,6 +3,8 @@
 #include "CoreUObject.h"
 #include "UObject/GeneratedCppIncludes.h"
 
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -302,12 +304,7 @@ TEST_F(GarbageCollection, WeakPointersReadFromAnotherThreadWhileCollecting)
 	});
 
 	auto WaitForPasses = [&NumPasses](int32 Count) {
-		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (NumPasses.load() < Count && std::chrono::steady_clock::now() < Deadline)
-		{
-			std::this_thread::yield();
-		}
-		return NumPasses.load() >= Count;
+		return OstrelTest::WaitForCondition([&NumPasses, Count] { return NumPasses.load() >= Count; }, 30.0);
 	};
 
 	// Release the nodes a few at a time; each collection frees their slots and new garbage reuses them.

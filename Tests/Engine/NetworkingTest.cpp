@@ -2,6 +2,9 @@
 
 #include "LogCapture.h"
 
+#include "EngineSocketPtr.h"
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,27 +24,7 @@ namespace
 {
 	using FClock = std::chrono::steady_clock;
 
-	/** Polls Predicate until it holds or Timeout passes; returns whether it held. */
-	template <typename PredicateType>
-	bool WaitFor(PredicateType&& Predicate, std::chrono::milliseconds Timeout = std::chrono::seconds(5))
-	{
-		const FClock::time_point Deadline = FClock::now() + Timeout;
-		while (!Predicate())
-		{
-			if (FClock::now() >= Deadline)
-			{
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
-	}
-
-	struct FSocketDeleter
-	{
-		void operator()(FSocket* Socket) const { ISocketSubsystem::Get()->DestroySocket(Socket); }
-	};
-	using FSocketPtr = std::unique_ptr<FSocket, FSocketDeleter>;
+	using OstrelTest::FSocketPtr;
 
 	FIPv4Endpoint LocalEndpoint(FSocket& Socket)
 	{
@@ -194,7 +177,7 @@ TEST(TcpSocketBuilder, BuildsServerAndClientAndReportsABusyPort)
 	FSocketPtr Accepted(Server->Accept(*Peer, TEXT("Accepted")));
 	ASSERT_NE(Accepted, nullptr);
 	EXPECT_EQ(Peer->GetPort(), Client->GetPortNo());
-	EXPECT_TRUE(WaitFor([&] { return Client->GetConnectionState() == SCS_Connected; }));
+	EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return Client->GetConnectionState() == SCS_Connected; }));
 	EXPECT_TRUE(Capture.Lines().empty());
 
 	const int32 LiveSockets = FSocket::GetNumLiveSockets();
@@ -246,7 +229,7 @@ TEST(UdpSocketReceiver, DeliversEachDatagramWholeWithItsSenderAndStopsPromptly)
 		ASSERT_EQ(BytesSent, int32(Datagram.size()));
 	}
 
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(OstrelTest::WaitForCondition([&] {
 		std::lock_guard<std::mutex> Lock(Mutex);
 		return Deliveries.size() >= Sent.size();
 	}));

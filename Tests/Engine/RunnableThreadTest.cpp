@@ -6,6 +6,8 @@
 #include "HAL/ThreadSafeBool.h"
 #include "HAL/ThreadSafeCounter.h"
 
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,16 +76,6 @@ namespace
 		FThreadSafeBool bExited;
 		FThreadSafeCounter RunCount;
 	};
-
-	bool WaitUntil(const FThreadSafeBool& Flag, double TimeoutSeconds = 10.0)
-	{
-		const double Deadline = FPlatformTime::Seconds() + TimeoutSeconds;
-		while (!Flag && FPlatformTime::Seconds() < Deadline)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
-		return Flag;
-	}
 } // namespace
 
 TEST(RunnableThread, CreateReturnsAfterInitOnTheNewThread)
@@ -221,7 +213,7 @@ TEST(RunnableThread, LiveCountReturnsToItsStartAfterManyThreads)
 	}
 	for (std::unique_ptr<FProbeRunnable>& Runnable : Runnables)
 	{
-		EXPECT_TRUE(WaitUntil(Runnable->bExited));
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&Runnable] { return bool(Runnable->bExited); }, 10.0));
 	}
 	for (std::unique_ptr<FRunnableThread>& Thread : Threads)
 	{

@@ -1,6 +1,9 @@
 #include "SocketSubsystem.h"
 #include "Sockets.h"
 
+#include "EngineSocketPtr.h"
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,22 +31,6 @@ namespace
 
 	constexpr uint32 Loopback = 0x7F000001;
 
-	/** Polls Predicate until it holds or Timeout passes; returns whether it held. */
-	template <typename PredicateType>
-	bool WaitFor(PredicateType&& Predicate, std::chrono::milliseconds Timeout = std::chrono::seconds(5))
-	{
-		const FClock::time_point Deadline = FClock::now() + Timeout;
-		while (!Predicate())
-		{
-			if (FClock::now() >= Deadline)
-			{
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
-	}
-
 	/** True when the thread sleeps in the kernel (state S), which for a thread calling Wait means inside poll. */
 	bool IsThreadSleeping(long ThreadId)
 	{
@@ -55,11 +42,7 @@ namespace
 		return NameEnd != std::string::npos && NameEnd + 2 < Line.size() && Line[NameEnd + 2] == 'S';
 	}
 
-	struct FSocketDeleter
-	{
-		void operator()(FSocket* Socket) const { ISocketSubsystem::Get()->DestroySocket(Socket); }
-	};
-	using FSocketPtr = std::unique_ptr<FSocket, FSocketDeleter>;
+	using OstrelTest::FSocketPtr;
 
 	FSocketPtr MakeSocket(const FName& Type, const TCHAR* Description)
 	{
@@ -206,7 +189,7 @@ TEST(Socket, DatagramsArriveWholeWithTheirSender)
 	EXPECT_EQ(std::memcmp(Buffer, First, 5), 0);
 	EXPECT_TRUE(*Source == *LoopbackAddr(*Sender));
 
-	ASSERT_TRUE(WaitFor([&] { return Receiver->HasPendingData(Pending); }));
+	ASSERT_TRUE(OstrelTest::WaitForCondition([&] { return Receiver->HasPendingData(Pending); }));
 	EXPECT_EQ(Pending, 3u);
 	ASSERT_TRUE(Receiver->RecvFrom(Buffer, sizeof(Buffer), BytesRead, *Source));
 	EXPECT_EQ(BytesRead, 3);
@@ -245,7 +228,7 @@ TEST(Socket, StreamEndShowsOnlyAsAFailedReceiveWhileTheStateStaysConnected)
 		FStreamPair Pair;
 		ASSERT_NE(Pair.Server, nullptr);
 		EXPECT_EQ(Pair.Client->GetSocketType(), SOCKTYPE_Streaming);
-		ASSERT_TRUE(WaitFor([&] { return Pair.Client->GetConnectionState() == SCS_Connected; }));
+		ASSERT_TRUE(OstrelTest::WaitForCondition([&] { return Pair.Client->GetConnectionState() == SCS_Connected; }));
 		EXPECT_EQ(Pair.Server->GetConnectionState(), SCS_Connected);
 
 		uint8 Buffer[16];
@@ -292,7 +275,7 @@ TEST(Socket, RefusedConnectFailsOrReportsConnectionError)
 	ASSERT_TRUE(NonBlocking->SetNonBlocking());
 	if (NonBlocking->Connect(*LoopbackAddr(*Holder)))
 	{
-		EXPECT_TRUE(WaitFor([&] { return NonBlocking->GetConnectionState() == SCS_ConnectionError; }));
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return NonBlocking->GetConnectionState() == SCS_ConnectionError; }));
 	}
 	EXPECT_NE(NonBlocking->GetConnectionState(), SCS_Connected);
 }
@@ -329,7 +312,7 @@ namespace
 			WaiterId = syscall(SYS_gettid);
 			bResult = Socket.Wait(ESocketWaitConditions::WaitForRead, WaitTime);
 		});
-		EXPECT_TRUE(WaitFor([&] { return WaiterId != 0 && IsThreadSleeping(WaiterId); }));
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return WaiterId != 0 && IsThreadSleeping(WaiterId); }));
 		const FClock::time_point Start = FClock::now();
 		Interrupt();
 		Waiter.join();
@@ -404,7 +387,7 @@ TEST(Socket, ShutdownWakesABlockingReceive)
 			ReceiverId = syscall(SYS_gettid);
 			bResult = Socket->RecvFrom(Buffer, sizeof(Buffer), BytesRead, *From);
 		});
-		ASSERT_TRUE(WaitFor([&] { return ReceiverId != 0 && IsThreadSleeping(ReceiverId); })) << Case.Name;
+		ASSERT_TRUE(OstrelTest::WaitForCondition([&] { return ReceiverId != 0 && IsThreadSleeping(ReceiverId); })) << Case.Name;
 		Socket->Shutdown(ESocketShutdownMode::Read);
 		Receiver.join();
 		EXPECT_EQ(bResult.load(), Case.bExpectedResult) << Case.Name;

@@ -1,6 +1,7 @@
 #include "BoneLists.h"
 #include "Common/TcpSocketBuilder.h"
 #include "Common/UdpSocketBuilder.h"
+#include "FreeUdpPort.h"
 #include "HAL/RunnableThread.h"
 #include "LiveLinkClient.h"
 #include "LiveLinkClientReference.h"
@@ -13,6 +14,9 @@
 #include "Sockets.h"
 #include "UObject/UnrealType.h"
 
+#include "EngineSocketPtr.h"
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,28 +27,7 @@
 
 namespace
 {
-	using FClock = std::chrono::steady_clock;
-
-	/** Polls Predicate until it holds or Timeout passes; returns whether it held. */
-	bool WaitFor(const std::function<bool()>& Predicate, std::chrono::milliseconds Timeout = std::chrono::seconds(5))
-	{
-		const FClock::time_point Deadline = FClock::now() + Timeout;
-		while (!Predicate())
-		{
-			if (FClock::now() >= Deadline)
-			{
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
-	}
-
-	struct FSocketDeleter
-	{
-		void operator()(FSocket* Socket) const { ISocketSubsystem::Get()->DestroySocket(Socket); }
-	};
-	using FSocketPtr = std::unique_ptr<FSocket, FSocketDeleter>;
+	using OstrelTest::FSocketPtr;
 
 	FIPv4Endpoint LoopbackEndpoint(FSocket& Socket)
 	{
@@ -54,13 +37,6 @@ namespace
 	FSocketPtr MakeUdpSocket(const TCHAR* Description)
 	{
 		return FSocketPtr(FUdpSocketBuilder(Description).BoundToEndpoint(FIPv4Endpoint(FIPv4Address::InternalLoopback, 0)).Build());
-	}
-
-	/** A loopback UDP port the system just handed out and that nothing holds any more. */
-	uint16 FreeUdpPort()
-	{
-		FSocketPtr Probe = MakeUdpSocket(TEXT("Probe"));
-		return Probe ? uint16(Probe->GetPortNo()) : 0;
 	}
 
 	/** Calls the Blueprint node the way a Blueprint graph does: through its reflected function and parameter block. */
@@ -149,7 +125,7 @@ namespace
 			{
 				const FLiveLinkSubjectKey Key(SourceGuid, FName(Performer));
 				FLiveLinkSubjectStatistics Statistics;
-				EXPECT_TRUE(WaitFor([&] { return Client.GetSubjectStatistics(Key, Statistics) && Statistics.FramesReceived == FramesPerPerformer; }))
+				EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return Client.GetSubjectStatistics(Key, Statistics) && Statistics.FramesReceived == FramesPerPerformer; }))
 					<< Performer << " received " << Statistics.FramesReceived;
 				EXPECT_EQ(Statistics.FramesDropped, 0);
 
@@ -189,7 +165,7 @@ namespace
 TEST(LiveLinkSourceEndToEnd, UdpSourcePublishesTwoPerformersUntilRemoved)
 {
 	FSession Session;
-	const uint16 Port = FreeUdpPort();
+	const uint16 Port = FindFreeUdpPort();
 	ASSERT_NE(Port, 0);
 	const FString Local = FIPv4Endpoint(FIPv4Address::InternalLoopback, Port).ToString();
 	Session.AddSource(Local + TEXT(", 1, 127.0.0.1:7001"), Local);
@@ -278,7 +254,7 @@ TEST(LiveLinkSourceEndToEnd, ASourceThatCannotBindOrConnectIsInvalidButStillRunn
 		EXPECT_EQ(ModuleLines(Log), std::vector<std::string>{Case.BoundLine});
 		EXPECT_EQ(FRunnableThread::GetNumLiveThreads(), ThreadsBefore + Case.ReceiveThreads);
 
-		EXPECT_TRUE(WaitFor([&] { return !Client.GetSourceInfos()[0].bIsValid; })) << Case.BoundLine;
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return !Client.GetSourceInfos()[0].bIsValid; })) << Case.BoundLine;
 		EXPECT_EQ(Client.GetSourceInfos()[0].Status.ToString().GetStdString(), "Running");
 	}
 }

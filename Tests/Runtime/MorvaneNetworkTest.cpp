@@ -12,6 +12,8 @@
 #include "UObject/UObjectGlobals.h"
 #include "UObject/WeakObjectPtr.h"
 
+#include "WaitForCondition.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,22 +44,6 @@ namespace
 	FIPv4Endpoint Loopback(uint16 Port)
 	{
 		return FIPv4Endpoint(FIPv4Address::InternalLoopback, Port);
-	}
-
-	/** Polls Predicate until it holds or TimeoutSeconds pass; returns whether it held. */
-	template <typename PredicateType>
-	bool WaitUntil(PredicateType&& Predicate, double TimeoutSeconds = 5.0)
-	{
-		const FClock::time_point Deadline = FClock::now() + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(TimeoutSeconds));
-		while (!Predicate())
-		{
-			if (FClock::now() >= Deadline)
-			{
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
 	}
 
 	double SecondsSince(FClock::time_point Start)
@@ -111,17 +97,6 @@ namespace
 		}
 	}
 
-	std::vector<std::string> KindsAndSubjects(const FRecordingLiveLinkClient& Client)
-	{
-		std::vector<std::string> Result;
-		for (const FRecordedLiveLinkCall& Call : Client.Calls())
-		{
-			const char* Kind = Call.Kind == ERecordedLiveLinkCall::PushStaticData ? "static " : "frame ";
-			Result.push_back(Kind + Call.SubjectKey.SubjectName.ToString().GetStdString());
-		}
-		return Result;
-	}
-
 	int32 Frames(const FRecordingLiveLinkClient& Client)
 	{
 		return Client.Count(ERecordedLiveLinkCall::PushFrameData);
@@ -151,7 +126,7 @@ namespace
 		FTcpSource()
 		{
 			Source->ReceiveClient(&Client, Guid);
-			bAccepted = Server.Accept() && WaitUntil([this] { return Source->IsSourceStillValid(); });
+			bAccepted = Server.Accept() && OstrelTest::WaitForCondition([this] { return Source->IsSourceStillValid(); });
 		}
 		~FTcpSource() { Source->RequestSourceShutdown(); }
 	};
@@ -315,7 +290,7 @@ TEST(MorvaneNetworkUDP, NothingIsPushedAfterStopReturnsWhileDatagramsKeepArrivin
 
 	const int SentAtStop = Sender.Sent;
 	const FClock::time_point StopTime = FClock::now();
-	EXPECT_TRUE(WaitUntil([&] { return Sender.Sent >= SentAtStop + 1000 && SecondsSince(StopTime) >= 0.3; }, 30.0))
+	EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return Sender.Sent >= SentAtStop + 1000 && SecondsSince(StopTime) >= 0.3; }, 30.0))
 		<< "the sender keeps going after Stop";
 	Sender.Finish();
 	EXPECT_EQ(Frames(Udp.Client), FramesAtStop);
@@ -436,7 +411,7 @@ TEST(MorvaneNetwork, GarbageCollectionKeepsAReportedRunningObjectAndJoinsItsThre
 		CollectGarbage();
 		ASSERT_TRUE(Weak.IsValid()) << "kept while reported";
 		EXPECT_EQ(FRunnableThread::GetNumLiveThreads(), Threads + 1);
-		EXPECT_TRUE(WaitUntil([&] { return Network->IsConnected(); }));
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return Network->IsConnected(); }));
 		ASSERT_TRUE(bTcp ? Server.Send(GoodPacket(9)) : Peer.SendTo(Sink.LocalPort, GoodPacket(9)));
 		EXPECT_TRUE(Sink.Client.WaitForCount(ERecordedLiveLinkCall::PushFrameData, FramesBefore + 1)) << "still receiving";
 
@@ -504,8 +479,8 @@ TEST(MorvaneNetworkTCP, ConnectingWhereNothingListensFailsAtOnceOrShowsAsNotConn
 	Network->pSource = &Source;
 	if (Network->Start())
 	{
-		EXPECT_TRUE(WaitUntil([&] { return !Network->IsConnected(); }));
-		EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed(TcpThreadName) == 0; })) << "the receive loop ends on the failed connection";
+		EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return !Network->IsConnected(); }));
+		EXPECT_TRUE(OstrelTest::WaitForCondition([] { return CountThreadsNamed(TcpThreadName) == 0; })) << "the receive loop ends on the failed connection";
 		EXPECT_EQ(Log.Count("OstrelLiveLink", "Connect to remote server failed."), 0);
 	}
 	else
@@ -536,8 +511,8 @@ TEST(MorvaneNetworkTCP, TheServerClosingEndsTheReceiveLoopAfterTheLastPacketAndS
 	ExpectFrameOf(Tcp.Client.Calls(ERecordedLiveLinkCall::PushFrameData)[1], 2);
 	// The socket still reports itself connected, as the engine's does: only the failed receive tells the end, and
 	// the thread that met it is gone, so nothing turns without a wait.
-	EXPECT_TRUE(WaitUntil([&] { return !Tcp.Source->IsSourceStillValid(); }));
-	EXPECT_TRUE(WaitUntil([] { return CountThreadsNamed(TcpThreadName) == 0; })) << "the loop ends instead of turning without pause";
+	EXPECT_TRUE(OstrelTest::WaitForCondition([&] { return !Tcp.Source->IsSourceStillValid(); }));
+	EXPECT_TRUE(OstrelTest::WaitForCondition([] { return CountThreadsNamed(TcpThreadName) == 0; })) << "the loop ends instead of turning without pause";
 
 	const FClock::time_point StopStart = FClock::now();
 	Tcp.Source->RequestSourceShutdown();

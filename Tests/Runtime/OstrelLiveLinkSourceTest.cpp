@@ -39,17 +39,6 @@ namespace
 		FAdoptedSource() { Source->ReceiveClient(&Client, Guid); }
 		~FAdoptedSource() { Source->RequestSourceShutdown(); }
 	};
-
-	std::vector<std::string> KindsAndSubjects(const FRecordingLiveLinkClient& Client)
-	{
-		std::vector<std::string> Result;
-		for (const FRecordedLiveLinkCall& Call : Client.Calls())
-		{
-			const char* Kind = Call.Kind == ERecordedLiveLinkCall::PushStaticData ? "static " : "frame ";
-			Result.push_back(Kind + Call.SubjectKey.SubjectName.ToString().GetStdString());
-		}
-		return Result;
-	}
 }
 
 TEST(OstrelLiveLinkSource, PublishesTheSkeletonOnceBeforeTheFirstFrameOfEachSubject)

@@ -76,11 +76,6 @@ namespace OstrelTest
 		return Sent == ssize_t(Bytes.size());
 	}
 
-	uint16_t FindFreeUdpPort()
-	{
-		return FLoopbackUdpPeer().GetPort();
-	}
-
 	FLoopbackTcpServer::FLoopbackTcpServer()
 	{
 		Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FreeUdpPort.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,8 +32,7 @@ namespace OstrelTest
 		int Descriptor = -1;
 	};
 
-	/** A UDP port on 127.0.0.1 that the system handed out a moment ago and that was let go again. */
-	uint16_t FindFreeUdpPort();
+	using ::FindFreeUdpPort;
 
 	/**
 	 * A TCP server on 127.0.0.1 with a port chosen by the system, serving one connection at a time, with plain

@@ -316,3 +316,14 @@ void FRecordingLiveLinkClient::Record(FRecordedLiveLinkCall&& Call)
 	}
 	Changed.notify_all();
 }
+
+std::vector<std::string> KindsAndSubjects(const FRecordingLiveLinkClient& Client)
+{
+	std::vector<std::string> Result;
+	for (const FRecordedLiveLinkCall& Call : Client.Calls())
+	{
+		const char* Kind = Call.Kind == ERecordedLiveLinkCall::PushStaticData ? "static " : "frame ";
+		Result.push_back(Kind + Call.SubjectKey.SubjectName.ToString().GetStdString());
+	}
+	return Result;
+}

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,3 +112,6 @@ private:
 	std::vector<FRecordedLiveLinkCall> Recorded;
 	std::vector<FAddedSource> AddedSources;
 };
+
+/** The recorded pushes as "static NAME" and "frame NAME", in order; other calls as "frame NAME" too. */
+std::vector<std::string> KindsAndSubjects(const FRecordingLiveLinkClient& Client);

@@ -1,34 +1,16 @@
 #include "TrafficPeers.h"
 
-#include <cerrno>
-#include <cstring>
+#include "Endpoint.h"
+#include "TcpBroadcaster.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace OstrelTest
 {
-	bool WaitForCondition(const std::function<bool()>& Condition, double TimeoutSeconds)
-	{
-		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeoutSeconds);
-		while (!Condition())
-		{
-			if (std::chrono::steady_clock::now() >= Deadline)
-			{
-				return Condition();
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
-
 	FUdpKernelCounters FUdpKernelCounters::Read()
 	{
 		// Two "Udp:" lines: the first names the fields, the second holds the values.
@@ -102,27 +84,18 @@ namespace OstrelTest
 
 	FTcpPacketBroadcaster::FTcpPacketBroadcaster(uint16_t InPort)
 	{
-		Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-		if (Listener < 0)
+		VelcastEmulator::FEndpoint Endpoint;
+		std::string Error;
+		auto Candidate = std::make_unique<VelcastEmulator::FTcpBroadcaster>();
+		if (!VelcastEmulator::FEndpoint::Parse("127.0.0.1:" + std::to_string(InPort), true, Endpoint, Error)
+			|| !Candidate->Listen(Endpoint, Error))
 		{
 			return;
 		}
-		const int One = 1;
-		setsockopt(Listener, SOL_SOCKET, SO_REUSEADDR, &One, sizeof(One));
-		sockaddr_in Local;
-		std::memset(&Local, 0, sizeof(Local));
-		Local.sin_family = AF_INET;
-		Local.sin_port = htons(InPort);
-		Local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t Size = sizeof(Local);
-		if (bind(Listener, reinterpret_cast<const sockaddr*>(&Local), sizeof(Local)) != 0 || listen(Listener, 64) != 0 ||
-			getsockname(Listener, reinterpret_cast<sockaddr*>(&Local), &Size) != 0)
-		{
-			::close(Listener);
-			Listener = -1;
-			return;
-		}
-		Port = ntohs(Local.sin_port);
+		// The test's clients may stall for as long as they like: only a closed or failed one is dropped.
+		Candidate->SetStallTimeout(std::chrono::hours(24));
+		Port = Candidate->GetLocalEndpoint().GetPort();
+		Server = std::move(Candidate);
 	}
 
 	FTcpPacketBroadcaster::~FTcpPacketBroadcaster()
@@ -132,7 +105,10 @@ namespace OstrelTest
 
 	void FTcpPacketBroadcaster::Start(std::vector<std::vector<uint8_t>> Packets, std::chrono::microseconds Interval)
 	{
-		Thread = std::thread(&FTcpPacketBroadcaster::Serve, this, std::move(Packets), Interval);
+		if (Server != nullptr && !Packets.empty())
+		{
+			Thread = std::thread(&FTcpPacketBroadcaster::Serve, this, std::move(Packets), Interval);
+		}
 	}
 
 	void FTcpPacketBroadcaster::Stop()
@@ -142,120 +118,39 @@ namespace OstrelTest
 		{
 			Thread.join();
 		}
-		if (Listener >= 0)
-		{
-			::close(Listener);
-			Listener = -1;
-		}
+		Server.reset();
+		Clients.store(0);
 	}
 
 	void FTcpPacketBroadcaster::Serve(std::vector<std::vector<uint8_t>> Packets, std::chrono::microseconds Interval)
 	{
-		struct FClient
-		{
-			int Descriptor = -1;
-			size_t NextPacket = 0;
-			/** The packet being written and how much of it has gone. */
-			const std::vector<uint8_t>* Owed = nullptr;
-			size_t OwedOffset = 0;
-		};
-		std::vector<FClient> Connected;
+		std::vector<std::string> Events;
+		size_t NextPacket = 0;
 		auto NextTick = std::chrono::steady_clock::now();
-
-		// Writes what the client owes without blocking; false when the connection failed.
-		auto Flush = [this](FClient& Client) {
-			while (Client.Owed != nullptr)
-			{
-				const ssize_t Sent = send(Client.Descriptor, Client.Owed->data() + Client.OwedOffset, Client.Owed->size() - Client.OwedOffset,
-					MSG_NOSIGNAL | MSG_DONTWAIT);
-				if (Sent < 0)
-				{
-					return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-				}
-				Client.OwedOffset += size_t(Sent);
-				if (Client.OwedOffset == Client.Owed->size())
-				{
-					Client.Owed = nullptr;
-					PacketsSent.fetch_add(1);
-				}
-			}
-			return true;
-		};
-
 		while (!bStopping.load())
 		{
 			std::vector<pollfd> Descriptors;
-			Descriptors.push_back({Listener, POLLIN, 0});
-			for (const FClient& Client : Connected)
-			{
-				Descriptors.push_back({Client.Descriptor, short(POLLIN | (Client.Owed != nullptr ? POLLOUT : 0)), 0});
-			}
+			Server->AppendPollDescriptors(Descriptors);
 			const auto Now = std::chrono::steady_clock::now();
 			const int WaitMs = NextTick > Now ? int(std::chrono::duration_cast<std::chrono::milliseconds>(NextTick - Now).count()) : 0;
 			poll(Descriptors.data(), Descriptors.size(), WaitMs);
-
-			for (size_t Index = Connected.size(); Index-- > 0;)
-			{
-				FClient& Client = Connected[Index];
-				const short Events = Descriptors[Index + 1].revents;
-				bool bAlive = (Events & (POLLERR | POLLNVAL)) == 0;
-				if (bAlive && (Events & (POLLIN | POLLHUP)) != 0)
-				{
-					// The clients never send, so readability means the stream ended or failed.
-					uint8_t Byte;
-					const ssize_t Got = recv(Client.Descriptor, &Byte, 1, MSG_DONTWAIT);
-					bAlive = Got > 0 || (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
-				}
-				if (bAlive && (Events & POLLOUT) != 0)
-				{
-					bAlive = Flush(Client);
-				}
-				if (!bAlive)
-				{
-					::close(Client.Descriptor);
-					Connected.erase(Connected.begin() + Index);
-				}
-			}
-			if ((Descriptors[0].revents & POLLIN) != 0)
-			{
-				int Descriptor;
-				while ((Descriptor = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0)
-				{
-					const int One = 1;
-					setsockopt(Descriptor, IPPROTO_TCP, TCP_NODELAY, &One, sizeof(One));
-					Connected.push_back({Descriptor, 0, nullptr, 0});
-					Accepted.fetch_add(1);
-				}
-			}
+			Server->Service(Events);
 			if (std::chrono::steady_clock::now() >= NextTick)
 			{
 				NextTick += Interval;
-				for (size_t Index = Connected.size(); Index-- > 0;)
-				{
-					FClient& Client = Connected[Index];
-					if (Client.Owed == nullptr)
-					{
-						Client.Owed = &Packets[Client.NextPacket];
-						Client.OwedOffset = 0;
-						Client.NextPacket = (Client.NextPacket + 1) % Packets.size();
-					}
-					if (!Flush(Client))
-					{
-						::close(Client.Descriptor);
-						Connected.erase(Connected.begin() + Index);
-					}
-				}
+				const uint64_t SkippedBefore = Server->GetSkippedPackets();
+				const int64_t Receivers = Server->GetClientCount();
+				Server->Broadcast(Packets[NextPacket], Events);
+				NextPacket = (NextPacket + 1) % Packets.size();
+				PacketsSent.fetch_add(Receivers - int64_t(Server->GetSkippedPackets() - SkippedBefore));
 				if (NextTick < std::chrono::steady_clock::now())
 				{
 					NextTick = std::chrono::steady_clock::now() + Interval;
 				}
 			}
-			Clients.store(int32_t(Connected.size()));
+			Accepted.store(int64_t(Server->GetAcceptedCount()));
+			Clients.store(Server->GetClientCount());
+			Events.clear();
 		}
-		for (const FClient& Client : Connected)
-		{
-			::close(Client.Descriptor);
-		}
-		Clients.store(0);
 	}
 }

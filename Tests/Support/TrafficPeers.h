@@ -1,20 +1,22 @@
 #pragma once
 
+#include "WaitForCondition.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+namespace VelcastEmulator
+{
+	class FTcpBroadcaster;
+}
+
 namespace OstrelTest
 {
-	/**
-	 * Polls Condition until it holds or TimeoutSeconds pass; returns whether it held. For conditions that nothing
-	 * signals, such as counters of the real Live Link client.
-	 */
-	bool WaitForCondition(const std::function<bool()>& Condition, double TimeoutSeconds);
-
 	/**
 	 * The kernel's UDP counters of this network namespace (/proc/net/snmp). They count for every process on the
 	 * machine, so a difference over a test is an upper bound of what the test's own sockets lost.
@@ -38,11 +40,12 @@ namespace OstrelTest
 	};
 
 	/**
-	 * A TCP server on 127.0.0.1, made with plain system calls, that accepts any number of clients and streams
-	 * packets to each on a thread of its own: one packet per client per interval, taken in turn from a list. A
-	 * client is only ever sent whole packets from the start of one: while it cannot take the rest of a packet it
-	 * skips new ones. A client that closes or fails is dropped. The listener allows the port to be taken again at
-	 * once, so that a test can stop one server and start another on the same port.
+	 * A TCP server on 127.0.0.1 that accepts any number of clients and streams packets to them from a thread of its
+	 * own: one packet every interval, taken in turn from a list, sent to every client. It drives the capture-server
+	 * emulator's broadcaster, so a client is only ever sent whole packets from the start of one: while it cannot
+	 * take the rest of a packet it skips new ones. A client that closes or fails is dropped; a slow one never is.
+	 * The listener allows the port to be taken again at once, so that a test can stop one server and start another
+	 * on the same port.
 	 */
 	class FTcpPacketBroadcaster
 	{
@@ -55,16 +58,16 @@ namespace OstrelTest
 		FTcpPacketBroadcaster(const FTcpPacketBroadcaster&) = delete;
 		FTcpPacketBroadcaster& operator=(const FTcpPacketBroadcaster&) = delete;
 
-		bool IsListening() const { return Listener >= 0; }
+		bool IsListening() const { return Port != 0; }
 		uint16_t GetPort() const { return Port; }
 
-		/** Starts serving Packets (not empty), one per client every Interval. Call once. */
+		/** Starts serving Packets (not empty), one every Interval. Call once, from the thread that made this. */
 		void Start(std::vector<std::vector<uint8_t>> Packets, std::chrono::microseconds Interval);
 		/** Ends the thread and closes the listener and every client; the port is free again afterwards. */
 		void Stop();
 
 		int64_t GetAcceptedCount() const { return Accepted.load(); }
-		/** Whole packets written to clients so far. */
+		/** Packets handed to clients so far (begun; a client that fails mid-packet still counts it). */
 		int64_t GetPacketsSent() const { return PacketsSent.load(); }
 		/** Clients connected now. */
 		int32_t GetClientCount() const { return Clients.load(); }
@@ -72,7 +75,8 @@ namespace OstrelTest
 	private:
 		void Serve(std::vector<std::vector<uint8_t>> Packets, std::chrono::microseconds Interval);
 
-		int Listener = -1;
+		/** Touched only by the serving thread once Start has run. */
+		std::unique_ptr<VelcastEmulator::FTcpBroadcaster> Server;
 		uint16_t Port = 0;
 		std::thread Thread;
 		std::atomic<bool> bStopping{false};

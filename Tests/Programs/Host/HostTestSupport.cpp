@@ -21,12 +21,6 @@ std::string MakeTempPath(const std::string& Name)
 	return testing::TempDir() + "LiveLinkHost_" + std::to_string(getpid()) + "_" + Test + "_" + Name;
 }
 
-int FindFreeUdpPort()
-{
-	FBoundSocket Probe(false);
-	return Probe.GetPort();
-}
-
 FBoundSocket::FBoundSocket(bool bStream)
 {
 	Socket = socket(AF_INET, (bStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);

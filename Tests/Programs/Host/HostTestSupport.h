@@ -1,12 +1,11 @@
 #pragma once
 
+#include "FreeUdpPort.h"
+
 #include <string>
 
 /** A file name in the test's temporary directory, unique to this process and test. */
 std::string MakeTempPath(const std::string& Name);
-
-/** A UDP port on the loopback address that is free now, chosen by the system. */
-int FindFreeUdpPort();
 
 /** A socket bound to 127.0.0.1 on a port the system chooses, kept until destruction. */
 class FBoundSocket
