@@ -21,22 +21,31 @@ namespace
 		}
 		for (const FTransform& Transform : Animation->Transforms)
 		{
-			const FQuat& Rotation = Transform.GetRotation();
-			const FVector& Translation = Transform.GetTranslation();
-			const FVector& Scale = Transform.GetScale3D();
-			const float Values[10] = {Rotation.X,    Rotation.Y,    Rotation.Z, Rotation.W, Translation.X,
-			                          Translation.Y, Translation.Z, Scale.X,    Scale.Y,    Scale.Z};
-			for (const float Value : Values)
+			if (!IsFiniteTransform(Transform))
 			{
-				if (!std::isfinite(Value))
-				{
-					return true;
-				}
+				return true;
 			}
 		}
 		return false;
 	}
 } // namespace
+
+bool IsFiniteTransform(const FTransform& Transform)
+{
+	const FQuat& Rotation = Transform.GetRotation();
+	const FVector& Translation = Transform.GetTranslation();
+	const FVector& Scale = Transform.GetScale3D();
+	const float Values[10] = {Rotation.X,    Rotation.Y,    Rotation.Z, Rotation.W, Translation.X,
+	                          Translation.Y, Translation.Z, Scale.X,    Scale.Y,    Scale.Z};
+	for (const float Value : Values)
+	{
+		if (!std::isfinite(Value))
+		{
+			return false;
+		}
+	}
+	return true;
+}
 
 double FSubjectFacts::GetMeanRate() const
 {

@@ -12,6 +12,9 @@ class FLiveLinkClient;
 class FSourceDiagnosis;
 struct FLiveLinkAcceptedFrame;
 
+/** Whether every component of Transform (rotation, translation, scale) is finite. */
+bool IsFiniteTransform(const FTransform& Transform);
+
 /** What the host knows of one source, as of the latest Update. */
 struct FSourceFacts
 {

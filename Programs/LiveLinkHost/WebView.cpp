@@ -4,6 +4,7 @@
 #include "LiveLinkClient.h"
 #include "RetargetPreview.h"
 #include "Roles/LiveLinkAnimationTypes.h"
+#include "SubjectStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,23 +52,6 @@ namespace
 	const FLiveLinkAnimationFrameData* GetAnimation(const TSharedPtr<const FLiveLinkFrameDataStruct, ESPMode::ThreadSafe>& Frame)
 	{
 		return Frame.IsValid() ? Frame->Cast<FLiveLinkAnimationFrameData>() : nullptr;
-	}
-
-	bool IsFinite(const FTransform& Transform)
-	{
-		const FQuat& Rotation = Transform.GetRotation();
-		const FVector& Translation = Transform.GetTranslation();
-		const FVector& Scale = Transform.GetScale3D();
-		const float Values[10] = {Rotation.X, Rotation.Y, Rotation.Z, Rotation.W, Translation.X, Translation.Y, Translation.Z,
-			Scale.X, Scale.Y, Scale.Z};
-		for (float Value : Values)
-		{
-			if (!std::isfinite(Value))
-			{
-				return false;
-			}
-		}
-		return true;
 	}
 }
 
@@ -144,7 +128,7 @@ void FWebView::OnFrameAccepted(const FLiveLinkAcceptedFrame& Frame)
 	bool bDisplacement = false;
 	for (int32 Index = 0; Index < Animation->Transforms.Num(); ++Index)
 	{
-		bFinite = bFinite && IsFinite(Animation->Transforms[Index]);
+		bFinite = bFinite && IsFiniteTransform(Animation->Transforms[Index]);
 		bDisplacement = bDisplacement || (Index > 0 && Animation->Transforms[Index].GetTranslation().SizeSquared() != 0.0f);
 	}
 	Subject.Health.AddFrame(Frame.AcceptedTime, bFinite);
